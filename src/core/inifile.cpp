@@ -1,0 +1,178 @@
+#include "inifile.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+QString sectionName(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']'))
+        return t.mid(1, t.size() - 2).trimmed();
+    return QString();
+}
+
+bool isSectionLine(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']');
+}
+
+} // namespace
+
+IniFile IniFile::fromBytes(const QByteArray &bytes)
+{
+    IniFile f;
+    QByteArray data = bytes;
+    QString text;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(data.mid(3));
+    } else {
+        QStringDecoder gbk("GBK");
+        text = gbk.isValid() ? gbk.decode(data) : QString::fromLocal8Bit(data);
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    f.m_lines = text.split(u'\n');
+    if (!f.m_lines.isEmpty() && f.m_lines.last().isEmpty())
+        f.m_lines.removeLast();
+    return f;
+}
+
+QByteArray IniFile::toBytes() const
+{
+    QString text = m_lines.join(QStringLiteral("\r\n"));
+    text += QStringLiteral("\r\n");
+    QStringEncoder gbk("GBK");
+    return gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toLocal8Bit();
+}
+
+int IniFile::findSection(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (isSectionLine(m_lines[i])
+            && sectionName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int IniFile::sectionEnd(int header) const
+{
+    int i = header + 1;
+    while (i < m_lines.size() && !isSectionLine(m_lines[i]))
+        ++i;
+    return i;
+}
+
+bool IniFile::hasSection(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
+
+QString IniFile::value(const QString &section, const QString &key, bool *found) const
+{
+    if (found)
+        *found = false;
+    const int header = findSection(section);
+    if (header < 0)
+        return QString();
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const QString &line = m_lines[i];
+        const int eq = line.indexOf(u'=');
+        if (eq < 0 || line.trimmed().startsWith(u';'))
+            continue;
+        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found)
+            *found = true;
+        return unescape(line.mid(eq + 1).trimmed());
+    }
+    return QString();
+}
+
+void IniFile::writeSection(const QString &section, const QList<QPair<QString, QString>> &values)
+{
+    QStringList body;
+    for (const auto &kv : values)
+        body << kv.first + u'=' + escape(kv.second);
+
+    int header = findSection(section);
+    if (header < 0) {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines << QString();
+        m_lines << u'[' + section + u']';
+        m_lines << body;
+        return;
+    }
+    const int end = sectionEnd(header);
+    // Keep lines of the section that are not among the keys written.
+    QStringList kept;
+    for (int i = header + 1; i < end; ++i) {
+        const QString &line = m_lines[i];
+        const int eq = line.indexOf(u'=');
+        if (line.trimmed().isEmpty())
+            continue;
+        if (eq >= 0) {
+            const QString k = line.left(eq).trimmed();
+            const bool ours = std::any_of(values.begin(), values.end(), [&](const auto &kv) {
+                return kv.first.compare(k, Qt::CaseInsensitive) == 0;
+            });
+            if (ours)
+                continue;
+        }
+        kept << line;
+    }
+    QStringList replacement = body + kept;
+    if (end < m_lines.size())
+        replacement << QString();
+    m_lines = m_lines.mid(0, header + 1) + replacement + m_lines.mid(end);
+}
+
+QString IniFile::escape(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString IniFile::unescape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\' && i + 1 < text.size()) {
+            const QChar n = text[i + 1];
+            if (n == u'\\') {
+                out += u'\\';
+                ++i;
+                continue;
+            }
+            if (n == u'n') {
+                out += u'\n';
+                ++i;
+                continue;
+            }
+            if (n == u'r') {
+                out += u'\r';
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Every message box, question, file dialog and input box of the client goes
+// through the current prompter, so that tests can answer them without a
+// window ever blocking. The parent is the window the dialog belongs to.
+class Prompter
+{
+public:
+    virtual ~Prompter();
+
+    enum class Icon { Information, Warning, Critical };
+
+    // An OK message box; an empty caption is the application title.
+    virtual void message(QObject *parent, const QString &text, const QString &caption, Icon icon) = 0;
+    // A Yes/No box with the question icon; true for Yes.
+    virtual bool question(QObject *parent, const QString &text, const QString &caption) = 0;
+    // A save dialog; returns the chosen file or an empty text. *filter is the
+    // filter to preselect and receives the one chosen.
+    virtual QString saveFileName(QObject *parent, const QString &caption, const QString &file,
+                                 const QString &filters, QString *filter) = 0;
+    virtual QString openFileName(QObject *parent, const QString &caption, const QString &dir,
+                                 const QString &filters) = 0;
+    // A one-line input box; *ok tells whether it was confirmed.
+    virtual QString text(QObject *parent, const QString &caption, const QString &label,
+                         const QString &value, bool *ok) = 0;
+
+    // Shortcuts for the usual boxes.
+    void info(const QString &text, QObject *parent = nullptr, const QString &caption = QString())
+    {
+        message(parent, text, caption, Icon::Information);
+    }
+    void warn(const QString &text, QObject *parent = nullptr, const QString &caption = QString())
+    {
+        message(parent, text, caption, Icon::Warning);
+    }
+    void error(const QString &text, QObject *parent = nullptr, const QString &caption = QString())
+    {
+        message(parent, text, caption, Icon::Critical);
+    }
+    bool ask(const QString &text, QObject *parent = nullptr, const QString &caption = QString())
+    {
+        return question(parent, text, caption);
+    }
+
+    // The current prompter; a console one until a window prompter is set.
+    static Prompter *instance();
+    // Installs p (not owned); nullptr goes back to the console prompter.
+    static void setInstance(Prompter *p);
+};
+
+// Writes messages to standard error and answers every question with No.
+class ConsolePrompter : public Prompter
+{
+public:
+    void message(QObject *parent, const QString &text, const QString &caption, Icon icon) override;
+    bool question(QObject *parent, const QString &text, const QString &caption) override;
+    QString saveFileName(QObject *parent, const QString &caption, const QString &file,
+                         const QString &filters, QString *filter) override;
+    QString openFileName(QObject *parent, const QString &caption, const QString &dir,
+                         const QString &filters) override;
+    QString text(QObject *parent, const QString &caption, const QString &label,
+                 const QString &value, bool *ok) override;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Values set by the login and kept until the program ends.
+struct Session
+{
+    bool loginOk = false;
+    QString operatorCode; // userk.dm, stored as czy of contracts and receipts
+    QString userId;       // userk.userid, part of customer and contract numbers
+    QString districts;    // userk.grant1
+};
+
+Session &session();
+
+// Key (zddjh of a contract or djh of a customer) of the row last clicked in a
+// list; lists move back to it after a change.
+QString &selectedRowKey();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Dates, times and numbers as every screen writes and reads them.
+namespace TextFormat {
+
+inline constexpr const char dateFormat[] = "yyyy-MM-dd";
+inline constexpr const char timeFormat[] = "H:mm:ss";
+
+QString date(const QDate &d);
+QString time(const QTime &t);
+// The date alone when the time of day is midnight, else date and time.
+QString dateTime(const QDateTime &dt);
+
+// A date text ("2024-03-05", also "2024-3-5"), optionally followed by a time
+// ("9:05:00" or "9:05"); blanks around are ignored. Nothing when it is not a
+// valid date.
+std::optional<QDateTime> parseDateTime(const QString &text);
+std::optional<QDate> parseDate(const QString &text);
+
+// The general decimal form: rounded to 15 significant digits, no trailing
+// zeros or point, "." as the point, no exponent from 0.00001 up to 15 integer
+// digits (3 * 1.1 -> "3.3", 2 * 0.5 -> "1", 0 -> "0").
+QString decimal(double value);
+// A decimal number as typed: optional sign, digits with an optional point,
+// optional exponent, blanks around. Nothing for an empty text, any other
+// text, or a value that is not finite.
+std::optional<double> parseDecimal(const QString &text);
+// A whole number in the signed 32-bit range: optional minus, decimal digits.
+std::optional<int> parseInt32(const QString &text);
+
+} // namespace TextFormat

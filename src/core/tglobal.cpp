@@ -1,0 +1,181 @@
+#include "tglobal.h"
+
+#include "inifile.h"
+#include "prompter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+TGlobal *g_instance = nullptr;
+
+const QString judgeSection = QStringLiteral("Judge");
+const QString databaseSection = QStringLiteral("Database");
+
+} // namespace
+
+const QList<TGlobal::Key> &TGlobal::judgeKeys()
+{
+    static const QList<Key> keys = {
+        {"server_name", &TGlobal::server_name, nullptr},
+        {"strfd", &TGlobal::strfd, "01"},
+        {"strzdjf", &TGlobal::strzdjf, nullptr},
+        {"strlab1", &TGlobal::strlab1, nullptr},
+        {"strlab2", &TGlobal::strlab2, nullptr},
+        {"strlab3", &TGlobal::strlab3, nullptr},
+        {"strlab4", &TGlobal::strlab4, nullptr},
+        {"strlab5", &TGlobal::strlab5, nullptr},
+        {"strjfz", &TGlobal::strjfz, nullptr},
+        {"stryjezjf", &TGlobal::stryjezjf, nullptr},
+        {"str_pass", &TGlobal::str_pass, "740596"},
+        {"str_server", &TGlobal::str_server, "127.0.0.1"},
+        {"strmj", &TGlobal::strmj, "是"},
+        {"strwysl", &TGlobal::strwysl, "1"},
+        {"str_xq1", &TGlobal::str_xq1, ""},
+        {"str_xq2", &TGlobal::str_xq2, ""},
+        {"str_xq3", &TGlobal::str_xq3, ""},
+        {"str_dybt", &TGlobal::str_dybt, ""},
+        {"str_qydy", &TGlobal::str_qydy, "N"},
+        {"str_wynf", &TGlobal::str_wynf, ""},
+        {"str_jzdc", &TGlobal::str_jzdc, "N"},
+        {"str_ejmc", &TGlobal::str_ejmc, ""},
+        {"strcjxx", &TGlobal::strcjxx, ""},
+        {"strbxsm", &TGlobal::strbxsm, ""},
+        {"strdjsm", &TGlobal::strdjsm, ""},
+        {"strqtyd", &TGlobal::strqtyd, ""},
+        {"strbzsm9", &TGlobal::strbzsm9, ""},
+        {"strbzsm10", &TGlobal::strbzsm10, ""},
+        {"strcjdh", &TGlobal::strcjdh, ""},
+        {"strcjcz", &TGlobal::strcjcz, ""},
+        {"strtdf", &TGlobal::strtdf, "否"},
+        {"strtqtsr", &TGlobal::strtqtsr, "0"},
+        {"strjyjg", &TGlobal::strjyjg, "是"},
+    };
+    return keys;
+}
+
+TGlobal::TGlobal(const QString &iniPath)
+    : m_filePath(iniPath.isEmpty() ? settingsPathFor(QCoreApplication::applicationFilePath())
+                                   : iniPath)
+{
+    load();
+    if (!g_instance)
+        g_instance = this;
+}
+
+TGlobal::~TGlobal()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+TGlobal *TGlobal::instance()
+{
+    return g_instance;
+}
+
+QString TGlobal::settingsPathFor(const QString &programFile)
+{
+    QString base = programFile;
+    if (base.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        base.chop(4);
+    return base + QStringLiteral(".ini");
+}
+
+QString TGlobal::folder() const
+{
+    return QFileInfo(m_filePath).absolutePath();
+}
+
+QString TGlobal::sqliteFile() const
+{
+    const QString name = dbDatabase.isEmpty() ? QStringLiteral("hetong.db") : dbDatabase;
+    return QDir(folder()).absoluteFilePath(name);
+}
+
+void TGlobal::load()
+{
+    IniFile ini;
+    QFile file(m_filePath);
+    if (file.open(QIODevice::ReadOnly))
+        ini = IniFile::fromBytes(file.readAll());
+    // A file that cannot be read or makes no sense gives the defaults; the
+    // next save writes a good one.
+    for (const Key &k : judgeKeys()) {
+        if (!k.defaultValue) {
+            this->*k.field = QString();
+            continue;
+        }
+        bool found = false;
+        const QString v = ini.value(judgeSection, QString::fromLatin1(k.name), &found);
+        this->*k.field = found ? v : QString::fromUtf8(k.defaultValue);
+    }
+    dbDriver = ini.value(databaseSection, QStringLiteral("Driver")).trimmed().toLower();
+    dbDatabase = ini.value(databaseSection, QStringLiteral("Database")).trimmed();
+    dbPort = ini.value(databaseSection, QStringLiteral("Port")).trimmed();
+    dbUser = ini.value(databaseSection, QStringLiteral("User")).trimmed();
+    dbOdbcDriver = ini.value(databaseSection, QStringLiteral("OdbcDriver")).trimmed();
+    applyDatabaseDefaults();
+}
+
+void TGlobal::applyDatabaseDefaults()
+{
+    if (dbDriver != QLatin1String("postgres") && dbDriver != QLatin1String("sqlserver"))
+        dbDriver = QStringLiteral("sqlite");
+    if (dbDatabase.isEmpty())
+        dbDatabase = dbDriver == QLatin1String("sqlite") ? QStringLiteral("hetong.db")
+                                                          : QStringLiteral("hetong");
+    if (dbPort.isEmpty() && dbDriver == QLatin1String("postgres"))
+        dbPort = QStringLiteral("5432");
+    if (dbPort.isEmpty() && dbDriver == QLatin1String("sqlserver"))
+        dbPort = QStringLiteral("5231");
+    if (dbUser.isEmpty())
+        dbUser = dbDriver == QLatin1String("postgres") ? QStringLiteral("postgres")
+                                                        : QStringLiteral("sa");
+    if (dbOdbcDriver.isEmpty() && dbDriver == QLatin1String("sqlserver"))
+        dbOdbcDriver = QStringLiteral("FreeTDS");
+}
+
+bool TGlobal::saveTo(QString *error) const
+{
+    IniFile ini;
+    QFile existing(m_filePath);
+    if (existing.open(QIODevice::ReadOnly))
+        ini = IniFile::fromBytes(existing.readAll());
+    existing.close();
+
+    QList<QPair<QString, QString>> judge;
+    for (const Key &k : judgeKeys())
+        judge.append({QString::fromLatin1(k.name), k.defaultValue ? this->*k.field : QString()});
+    ini.writeSection(judgeSection, judge);
+    ini.writeSection(databaseSection,
+                     {{QStringLiteral("Driver"), dbDriver},
+                      {QStringLiteral("Database"), dbDatabase},
+                      {QStringLiteral("Port"), dbPort},
+                      {QStringLiteral("User"), dbUser},
+                      {QStringLiteral("OdbcDriver"), dbOdbcDriver}});
+
+    // Write beside the old file and rename over it, so that a crash in the
+    // middle never leaves a cut file.
+    QSaveFile out(m_filePath);
+    if (!out.open(QIODevice::WriteOnly) || out.write(ini.toBytes()) < 0 || !out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TGlobal::save()
+{
+    QString reason;
+    if (saveTo(&reason))
+        return true;
+    Prompter::instance()->error(
+        QStringLiteral("无法写入设置文件“%1”：%2").arg(QDir::toNativeSeparators(m_filePath), reason));
+    return false;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The process-wide settings object. Screens read and assign its fields
+// directly; save() writes them to the settings file beside the program.
+class TGlobal
+{
+public:
+    // Reads the settings file at iniPath (the program's own file when empty).
+    explicit TGlobal(const QString &iniPath = QString());
+    ~TGlobal();
+
+    static TGlobal *instance();
+    static QString settingsPathFor(const QString &programFile);
+
+    QString filePath() const { return m_filePath; }
+    QString folder() const;
+
+    // Writes every key; on failure the prompter shows a message naming the
+    // file, the file is left as it was and the values in memory stay.
+    bool save();
+    // As save(), but quiet: the reason of a failure goes to *error.
+    bool saveTo(QString *error) const;
+
+    // Keys of the section "Judge", in the order they are written.
+    QString server_name;
+    QString strfd;
+    QString strzdjf;
+    QString strlab1;
+    QString strlab2;
+    QString strlab3;
+    QString strlab4;
+    QString strlab5;
+    QString strjfz;
+    QString stryjezjf;
+    QString str_pass;
+    QString str_server;
+    QString strmj;
+    QString strwysl;
+    QString str_xq1;
+    QString str_xq2;
+    QString str_xq3;
+    QString str_dybt;
+    QString str_qydy;
+    QString str_wynf;
+    QString str_jzdc;
+    QString str_ejmc;
+    QString strcjxx;
+    QString strbxsm;
+    QString strdjsm;
+    QString strqtyd;
+    QString strbzsm9;
+    QString strbzsm10;
+    QString strcjdh;
+    QString strcjcz;
+    QString strtdf;
+    QString strtqtsr;
+    QString strjyjg;
+
+    // Section "Database": where the data lives.
+    QString dbDriver;     // sqlite | postgres | sqlserver
+    QString dbDatabase;   // SQLite file (relative to the settings folder) or catalog
+    QString dbPort;
+    QString dbUser;
+    QString dbOdbcDriver; // ODBC driver name for SQL Server
+
+    // The SQLite file with a relative name resolved against the settings folder.
+    QString sqliteFile() const;
+
+    struct Key
+    {
+        const char *name;
+        QString TGlobal::*field;
+        const char *defaultValue; // nullptr: never read, always written empty
+    };
+    static const QList<Key> &judgeKeys();
+
+private:
+    void load();
+    void applyDatabaseDefaults();
+
+    QString m_filePath;
+};

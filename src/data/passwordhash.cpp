@@ -1,0 +1,53 @@
+#include "passwordhash.h"
+
+#include <sodium.h>
+
+#include <QByteArray>
+
+#include <stdexcept>
+
+namespace {
+
+void ensureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw std::runtime_error("libsodium cannot be initialised");
+}
+
+} // namespace
+
+namespace PasswordHash {
+
+QString hash(const QString &password)
+{
+    ensureSodium();
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return QString::fromLatin1(out);
+}
+
+bool isHash(const QString &stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$"));
+}
+
+bool verify(const QString &stored, const QString &typed)
+{
+    ensureSodium();
+    const QByteArray pw = typed.toUtf8();
+    if (isHash(stored)) {
+        const QByteArray h = stored.toLatin1();
+        return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
+    }
+    const QByteArray plain = stored.toUtf8();
+    if (plain.isEmpty() || plain.size() != pw.size())
+        return false;
+    return sodium_memcmp(plain.constData(), pw.constData(), size_t(pw.size())) == 0;
+}
+
+} // namespace PasswordHash

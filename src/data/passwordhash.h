@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Operator passwords are stored only as salted argon2id hashes.
+namespace PasswordHash {
+
+QString hash(const QString &password);
+bool isHash(const QString &stored);
+// Whether typed matches what is stored: the hash, or a plain text stored by
+// an older database (compared in constant time; the caller re-hashes it).
+bool verify(const QString &stored, const QString &typed);
+
+} // namespace PasswordHash

@@ -1,0 +1,540 @@
+#include "query.h"
+
+#include "dberror.h"
+#include "tdbhouse.h"
+#include "textformat.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qint64 nullStamp = std::numeric_limits<qint64>::min();
+
+// Date-times are kept as the milliseconds of their wall-clock reading, so no
+// time zone or daylight saving rule can move them.
+constexpr qint64 msPerDay = 86400000;
+
+qint64 toStamp(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return nullStamp;
+    return dt.date().toJulianDay() * msPerDay + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime fromStamp(qint64 stamp)
+{
+    if (stamp == nullStamp)
+        return QDateTime();
+    return QDateTime(QDate::fromJulianDay(stamp / msPerDay), QTime::fromMSecsSinceStartOfDay(int(stamp % msPerDay)));
+}
+
+// SQLite keeps date-times as text in this one form (see Query::bindValue).
+bool looksLikeStoredDate(const QString &s)
+{
+    if (s.size() != 19)
+        return false;
+    for (int i = 0; i < 19; ++i) {
+        const QChar c = s[i];
+        switch (i) {
+        case 4:
+        case 7:
+            if (c != u'-')
+                return false;
+            break;
+        case 10:
+            if (c != u' ')
+                return false;
+            break;
+        case 13:
+        case 16:
+            if (c != u':')
+                return false;
+            break;
+        default:
+            if (!c.isDigit())
+                return false;
+        }
+    }
+    return true;
+}
+
+// Turns ":name" placeholders into "?" and returns the names in order. Quoted
+// texts, comments and "::" casts are left alone.
+QString positional(const QString &sql, QStringList *names)
+{
+    QString out;
+    out.reserve(sql.size());
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const int end = sql.indexOf(c, i + 1);
+            const int stop = end < 0 ? sql.size() : end + 1;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            const int end = sql.indexOf(u'\n', i);
+            const int stop = end < 0 ? sql.size() : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == u':' && i + 1 < sql.size() && sql[i + 1] == u':') {
+            out += QStringLiteral("::");
+            ++i;
+            continue;
+        }
+        if (c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+            int j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+                ++j;
+            names->append(sql.mid(i + 1, j - i - 1).toLower());
+            out += u'?';
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+// One column of a result, stored by kind so that large lists stay small.
+struct Query::Column
+{
+    QString name;
+    bool kindKnown = false;
+    Kind kind = Kind::Text;
+    int pendingNulls = 0;
+    std::vector<double> numbers;
+    std::vector<qint64> wholes; // integers, or date-time stamps
+    QString chars;
+    std::vector<quint32> offsets{0};
+    std::vector<bool> nulls;
+
+    int size() const { return int(nulls.size()); }
+
+    void fix(Kind k)
+    {
+        kindKnown = true;
+        kind = k;
+        for (; pendingNulls > 0; --pendingNulls)
+            pushEmpty();
+    }
+
+    void pushEmpty()
+    {
+        switch (kind) {
+        case Kind::Number:
+            numbers.push_back(0);
+            break;
+        case Kind::Integer:
+            wholes.push_back(0);
+            break;
+        case Kind::DateTime:
+            wholes.push_back(nullStamp);
+            break;
+        case Kind::Text:
+            offsets.push_back(quint32(chars.size()));
+            break;
+        }
+    }
+
+    void toText()
+    {
+        const int n = kindKnown ? int(nulls.size()) - pendingNulls : 0;
+        QString newChars;
+        std::vector<quint32> newOffsets{0};
+        for (int r = 0; r < n; ++r) {
+            if (!nulls[r])
+                newChars += textAt(r);
+            newOffsets.push_back(quint32(newChars.size()));
+        }
+        chars = newChars;
+        offsets = std::move(newOffsets);
+        numbers.clear();
+        wholes.clear();
+        kind = Kind::Text;
+        kindKnown = true;
+        for (; pendingNulls > 0; --pendingNulls)
+            pushEmpty();
+    }
+
+    void toNumber()
+    {
+        for (qint64 w : wholes)
+            numbers.push_back(double(w));
+        wholes.clear();
+        kind = Kind::Number;
+    }
+
+    void append(const QVariant &v, bool sqlite)
+    {
+        if (v.isNull() || !v.isValid()) {
+            nulls.push_back(true);
+            if (kindKnown)
+                pushEmpty();
+            else
+                ++pendingNulls;
+            return;
+        }
+        Kind vk;
+        QString s;
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool:
+            vk = Kind::Integer;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            vk = Kind::Number;
+            break;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            vk = Kind::DateTime;
+            break;
+        default:
+            s = v.toString();
+            vk = sqlite && looksLikeStoredDate(s) ? Kind::DateTime : Kind::Text;
+            break;
+        }
+        if (!kindKnown)
+            fix(vk);
+        else if (kind != vk) {
+            if (kind == Kind::Integer && vk == Kind::Number)
+                toNumber();
+            else if (!(kind == Kind::Number && vk == Kind::Integer)) {
+                if (kind != Kind::Text)
+                    toText();
+                if (vk == Kind::DateTime)
+                    s = TextFormat::dateTime(s.isNull() ? v.toDateTime()
+                                                        : TextFormat::parseDateTime(s).value_or(QDateTime()));
+                else if (vk == Kind::Number)
+                    s = TextFormat::decimal(v.toDouble());
+                else if (s.isNull())
+                    s = v.toString();
+                vk = Kind::Text;
+            }
+        }
+        nulls.push_back(false);
+        switch (kind) {
+        case Kind::Number:
+            numbers.push_back(v.toDouble());
+            break;
+        case Kind::Integer:
+            wholes.push_back(v.toLongLong());
+            break;
+        case Kind::DateTime:
+            if (!s.isNull())
+                wholes.push_back(toStamp(QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+            else
+                wholes.push_back(toStamp(v.toDateTime()));
+            break;
+        case Kind::Text:
+            chars += s.isNull() ? v.toString() : s;
+            offsets.push_back(quint32(chars.size()));
+            break;
+        }
+    }
+
+    bool isNull(int r) const { return nulls[r]; }
+
+    QString textAt(int r) const
+    {
+        if (nulls[r])
+            return QString();
+        switch (kind) {
+        case Kind::Number:
+            return TextFormat::decimal(numbers[r]);
+        case Kind::Integer:
+            return QString::number(wholes[r]);
+        case Kind::DateTime:
+            return TextFormat::dateTime(fromStamp(wholes[r]));
+        case Kind::Text:
+            break;
+        }
+        return chars.mid(int(offsets[r]), int(offsets[r + 1] - offsets[r]));
+    }
+
+    QVariant valueAt(int r) const
+    {
+        if (nulls[r])
+            return QVariant();
+        switch (kind) {
+        case Kind::Number:
+            return numbers[r];
+        case Kind::Integer:
+            return wholes[r];
+        case Kind::DateTime:
+            return fromStamp(wholes[r]);
+        case Kind::Text:
+            break;
+        }
+        return textAt(r);
+    }
+
+    double numberAt(int r) const
+    {
+        if (nulls[r])
+            return 0;
+        switch (kind) {
+        case Kind::Number:
+            return numbers[r];
+        case Kind::Integer:
+            return double(wholes[r]);
+        case Kind::DateTime:
+            return 0;
+        case Kind::Text:
+            break;
+        }
+        return TextFormat::parseDecimal(textAt(r)).value_or(0);
+    }
+};
+
+Query::Query(Tdbhouse *db, const QString &name)
+    : QObject(db)
+    , m_db(db)
+{
+    setObjectName(name);
+}
+
+Query::~Query() = default;
+
+void Query::discard()
+{
+    m_columns.clear();
+    m_columnByName.clear();
+    m_rows = 0;
+    m_row = 0;
+    m_open = false;
+}
+
+void Query::close()
+{
+    if (!m_open && m_columns.empty())
+        return;
+    Q_EMIT aboutToReset();
+    discard();
+    Q_EMIT reset();
+}
+
+void Query::clear()
+{
+    m_lines.clear();
+}
+
+Query &Query::add(const QString &line)
+{
+    m_lines.append(line);
+    return *this;
+}
+
+Query &Query::setParam(const QString &name, const QVariant &value)
+{
+    m_params.insert(name.toLower(), value);
+    return *this;
+}
+
+QVariant Query::bindValue(const QVariant &v) const
+{
+    const bool sqlite = m_db->backend() == Backend::Sqlite;
+    if (!v.isValid() || v.isNull()) {
+        if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Int)
+            return QVariant(v.metaType());
+        return QVariant(QMetaType::fromType<QString>());
+    }
+    QDateTime dt;
+    if (v.metaType().id() == QMetaType::QDate)
+        dt = QDateTime(v.toDate(), QTime(0, 0));
+    else if (v.metaType().id() == QMetaType::QDateTime)
+        dt = v.toDateTime();
+    else
+        return v;
+    if (sqlite)
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dt;
+}
+
+void Query::prepareInto(QSqlQuery &q) const
+{
+    QStringList names;
+    const QString text = positional(sql(), &names);
+    if (!q.prepare(text))
+        throw DbError(m_db->errorText(q.lastError()));
+    for (const QString &n : names) {
+        if (!m_params.contains(n))
+            throw DbError(QStringLiteral("参数 %1 没有赋值").arg(n));
+        q.addBindValue(bindValue(m_params.value(n)));
+    }
+}
+
+void Query::open()
+{
+    close();
+    QSqlQuery q(m_db->connection());
+    q.setForwardOnly(true);
+    prepareInto(q);
+    if (!q.exec())
+        throw DbError(m_db->errorText(q.lastError()));
+    Q_EMIT aboutToReset();
+    try {
+        load(q);
+    } catch (...) {
+        discard();
+        Q_EMIT reset();
+        throw;
+    }
+    Q_EMIT reset();
+    Q_EMIT currentRowChanged(m_row);
+}
+
+void Query::load(QSqlQuery &q)
+{
+    discard();
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    for (int c = 0; c < n; ++c) {
+        auto col = std::make_unique<Column>();
+        col->name = rec.fieldName(c).toLower();
+        m_columnByName.insert(col->name, c);
+        m_columns.push_back(std::move(col));
+    }
+    const bool sqlite = m_db->backend() == Backend::Sqlite;
+    int rows = 0;
+    while (q.next()) {
+        for (int c = 0; c < n; ++c)
+            m_columns[c]->append(q.value(c), sqlite);
+        ++rows;
+    }
+    if (q.lastError().isValid())
+        throw DbError(m_db->errorText(q.lastError()));
+    for (auto &col : m_columns) {
+        if (!col->kindKnown)
+            col->fix(Kind::Text);
+    }
+    m_rows = rows;
+    m_row = 0;
+    m_open = true;
+}
+
+int Query::exec()
+{
+    close();
+    QSqlQuery q(m_db->connection());
+    prepareInto(q);
+    if (!q.exec())
+        throw DbError(m_db->errorText(q.lastError()));
+    return q.numRowsAffected();
+}
+
+void Query::setRow(int row)
+{
+    const int r = std::clamp(row, 0, m_rows);
+    if (r == m_row)
+        return;
+    m_row = r;
+    Q_EMIT currentRowChanged(m_row);
+}
+
+void Query::next()
+{
+    setRow(m_row + 1);
+}
+
+QString Query::columnName(int column) const
+{
+    return m_columns[column]->name;
+}
+
+int Query::columnIndex(const QString &name) const
+{
+    return m_columnByName.value(name.toLower(), -1);
+}
+
+Query::Kind Query::columnKind(int column) const
+{
+    return m_columns[column]->kind;
+}
+
+int Query::requireColumn(const QString &name) const
+{
+    const int c = columnIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("%1: 没有字段 %2").arg(objectName(), name));
+    return c;
+}
+
+QString Query::text(const QString &column) const
+{
+    const int c = requireColumn(column);
+    return eof() ? QString() : m_columns[c]->textAt(m_row);
+}
+
+double Query::number(const QString &column) const
+{
+    const int c = requireColumn(column);
+    return eof() ? 0 : m_columns[c]->numberAt(m_row);
+}
+
+qint64 Query::whole(const QString &column) const
+{
+    return qint64(std::llround(number(column)));
+}
+
+QDateTime Query::dateTime(const QString &column) const
+{
+    const int c = requireColumn(column);
+    if (eof() || m_columns[c]->isNull(m_row))
+        return QDateTime();
+    const QVariant v = m_columns[c]->valueAt(m_row);
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    return TextFormat::parseDateTime(v.toString()).value_or(QDateTime());
+}
+
+QVariant Query::value(const QString &column) const
+{
+    const int c = requireColumn(column);
+    return eof() ? QVariant() : m_columns[c]->valueAt(m_row);
+}
+
+QVariant Query::valueAt(int row, int column) const
+{
+    return m_columns[column]->valueAt(row);
+}
+
+QString Query::textAt(int row, int column) const
+{
+    return m_columns[column]->textAt(row);
+}
+
+bool Query::isNullAt(int row, int column) const
+{
+    return m_columns[column]->isNull(row);
+}
+
+bool Query::locate(const QString &column, const QString &prefix)
+{
+    const int c = columnIndex(column);
+    if (c < 0 || !m_open)
+        return false;
+    for (int r = 0; r < m_rows; ++r) {
+        if (m_columns[c]->textAt(r).startsWith(prefix, Qt::CaseInsensitive)) {
+            setRow(r);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class Tdbhouse;
+
+// A statement object: a statement built from lines, named parameters (":name"
+// in the text) bound by name, and after open() the whole result in memory with
+// a current row. Every statement is prepared; values never become SQL text.
+// Failures throw DbError.
+class Query : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Text, Number, Integer, DateTime };
+
+    Query(Tdbhouse *db, const QString &name);
+    ~Query() override;
+
+    Tdbhouse *database() const { return m_db; }
+
+    // Building the statement.
+    void close();
+    void clear();
+    Query &add(const QString &line);
+    QString sql() const { return m_lines.join(u'\n'); }
+    // A null QVariant binds NULL; QDate and QDateTime bind date-times.
+    Query &setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return m_params.value(name.toLower()); }
+
+    // Runs a select and keeps its rows, positioned on the first.
+    void open();
+    // Runs an insert, update or delete; returns the rows affected.
+    int exec();
+
+    bool isOpen() const { return m_open; }
+    int rowCount() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
+
+    // The current row.
+    int row() const { return m_row; }
+    void setRow(int row);
+    void first() { setRow(0); }
+    void next();
+    bool eof() const { return m_row >= m_rows; }
+
+    // Columns of the result.
+    int columnCount() const { return int(m_columns.size()); }
+    QString columnName(int column) const;
+    int columnIndex(const QString &name) const;
+    Kind columnKind(int column) const;
+
+    // Values of the current row by column name: NULL text reads "", NULL
+    // number 0. An unknown column throws.
+    QString text(const QString &column) const;
+    double number(const QString &column) const;
+    qint64 whole(const QString &column) const;
+    QDateTime dateTime(const QString &column) const;
+    QVariant value(const QString &column) const;
+
+    // Values of any row by column index.
+    QVariant valueAt(int row, int column) const;
+    QString textAt(int row, int column) const;
+    bool isNullAt(int row, int column) const;
+
+    // Moves to the first row whose column begins with prefix, ignoring letter
+    // case; returns whether one was found (the row stays when not).
+    bool locate(const QString &column, const QString &prefix);
+
+Q_SIGNALS:
+    void aboutToReset();
+    void reset();
+    void currentRowChanged(int row);
+
+private:
+    struct Column;
+    void load(class QSqlQuery &q);
+    void discard();
+    int requireColumn(const QString &name) const;
+    QVariant bindValue(const QVariant &v) const;
+    void prepareInto(class QSqlQuery &q) const;
+
+    Tdbhouse *m_db;
+    QStringList m_lines;
+    QHash<QString, QVariant> m_params;
+    bool m_open = false;
+    int m_rows = 0;
+    int m_row = 0;
+    std::vector<std::unique_ptr<Column>> m_columns;
+    QHash<QString, int> m_columnByName;
+};

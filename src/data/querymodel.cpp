@@ -1,0 +1,80 @@
+#include "querymodel.h"
+
+#include "query.h"
+
+QueryModel::QueryModel(Query *query, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_query(query)
+{
+    connect(m_query, &Query::aboutToReset, this, &QueryModel::beginResetModel);
+    connect(m_query, &Query::reset, this, [this] {
+        remap();
+        endResetModel();
+    });
+}
+
+void QueryModel::setColumns(const QList<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    remap();
+    endResetModel();
+}
+
+void QueryModel::remap()
+{
+    m_map.clear();
+    if (m_columns.isEmpty()) {
+        for (int c = 0; c < m_query->columnCount(); ++c)
+            m_map << c;
+        return;
+    }
+    for (const GridColumn &gc : std::as_const(m_columns))
+        m_map << m_query->columnIndex(gc.field);
+}
+
+int QueryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_query->rowCount();
+}
+
+int QueryModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_columns.isEmpty() ? m_query->columnCount() : int(m_columns.size());
+}
+
+QVariant QueryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_query->rowCount() || index.column() >= m_map.size())
+        return QVariant();
+    const int c = m_map[index.column()];
+    if (c < 0)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_query->textAt(index.row(), c);
+    case Qt::EditRole:
+        return m_query->valueAt(index.row(), c);
+    case Qt::TextAlignmentRole: {
+        const Query::Kind k = m_query->columnKind(c);
+        if (k == Query::Kind::Number || k == Query::Kind::Integer)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (!m_columns.isEmpty())
+        return section < m_columns.size() ? m_columns[section].title : QVariant();
+    if (section < m_query->columnCount())
+        return m_query->columnName(section);
+    return QVariant();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+
+class Query;
+
+// One column of a grid: the field shown, its title and width in pixels.
+struct GridColumn
+{
+    QString field;
+    QString title;
+    int width = 80;
+    bool visible = true;
+};
+
+// The data source of a list object: shows the object's open result, all rows.
+// Display gives the text as the client writes it (numbers in the general
+// decimal form, dates as yyyy-MM-dd); Edit gives the typed value (double,
+// qint64, QDateTime or QString).
+class QueryModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit QueryModel(Query *query, QObject *parent = nullptr);
+
+    Query *query() const { return m_query; }
+
+    // The grid's columns; without any, every column of the result by name.
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const { return m_columns; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void remap();
+
+    Query *m_query;
+    QList<GridColumn> m_columns;
+    QList<int> m_map; // model column -> result column, -1 when absent
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "connectionsettings.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+
+class Query;
+class QueryModel;
+class QSqlError;
+
+// The data module: the one database connection and the named statement
+// objects that every window shares, each list object with the model ("data
+// source") its grid shows.
+class Tdbhouse : public QObject
+{
+    Q_OBJECT
+
+public:
+    // connectionName names the Qt connection; the client's is "adoacccon".
+    explicit Tdbhouse(const QString &connectionName = QStringLiteral("adoacccon"),
+                      QObject *parent = nullptr);
+    ~Tdbhouse() override;
+
+    // The process-wide data module (the first one created).
+    static Tdbhouse *instance();
+
+    // Closes any open connection and opens one with the settings. The
+    // embedded SQLite file is created with the schema and the built-in
+    // operator when it does not exist. Returns false with the reason in
+    // *error (never the password) when the connection cannot be opened or the
+    // database lacks tables.
+    bool open(const ConnectionSettings &settings, QString *error);
+    // Opens the connection alone: nothing is created or checked.
+    bool openConnection(const ConnectionSettings &settings, QString *error);
+    void close();
+    bool isOpen() const;
+
+    Backend backend() const { return m_settings.backend; }
+    const ConnectionSettings &settings() const { return m_settings; }
+    QSqlDatabase connection() const;
+    QString connectionName() const { return m_name; }
+    // The error text of the database layer, with the password blanked out.
+    QString errorText(const QSqlError &error) const;
+
+    // Statement objects by name ("qcx", "qhtcx", ...); nullptr when unknown.
+    Query *query(const QString &name) const;
+    // The model of a list object ("qhtcx_s"); nullptr when unknown.
+    QueryModel *source(const QString &name) const;
+
+    // Counts, single lookups and small lists read by code.
+    Query *qcx;
+    Query *qin;
+    Query *qins;
+    Query *qup;
+    Query *qsum;
+    Query *qlsh;
+    Query *qsj;
+    Query *userk;
+    Query *qy;
+    Query *pub;
+    Query *qdel;
+    // List objects shown in grids.
+    Query *qdcsp;
+    Query *qdckhxx;
+    Query *qcpcx;
+    Query *qkhcx;
+    Query *qhtcx;
+    Query *qhthz;
+    Query *qhkmxcx;
+    Query *qzqk;
+    Query *qhkmx;
+    Query *qtqcx;
+    Query *qzzy;
+    Query *qzy;
+    Query *qkdst;
+    Query *quserk;
+
+    QueryModel *qdcsp_s;
+    QueryModel *qdckhxx_s;
+    QueryModel *qcpcx_s;
+    QueryModel *qkhcx_s;
+    QueryModel *qhtcx_s;
+    QueryModel *qhthz_s;
+    QueryModel *qhkmxcx_s;
+    QueryModel *qzqk_s;
+    QueryModel *qhkmx_s;
+    QueryModel *qtqcx_s;
+    QueryModel *qzzy_s;
+    QueryModel *qzy_s;
+    QueryModel *qkdst_s;
+    QueryModel *quserk_s;
+
+private:
+    Query *makeQuery(const char *name);
+    QueryModel *makeSource(Query *q);
+
+    QString m_name;
+    ConnectionSettings m_settings;
+};
