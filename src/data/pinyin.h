@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Pinyin initials, the search key of goods names: 合同管理系统 -> htglxt.
+//
+// Works on GBK bytes. A Chinese character gives the first letter of its
+// Mandarin reading (lower case, one reading per character). ASCII letters,
+// digits and ! " # $ % & ( ) * + - . : < > ? @ [ ] ^ stay as they are;
+// full-width letters, digits, parentheses and brackets become ASCII; Greek
+// letters become Latin ones (Φ -> ph); enumerated numbers such as ①, ⑿, ⒈,
+// ㈠ and Ⅻ become their number. Everything else gives nothing.
+namespace Pinyin {
+
+// The reading of one character given as its GBK bytes and their count (1 or
+// 2): "zhong" for 中, "A" for A, "12" for ⑿, "ph" for Φ; empty when it has
+// none. Two bytes that do not form a double-byte code (lead 0x81-0xFE, trail
+// 0x40-0xFE) are read as their first byte alone.
+QByteArray reading(const char *bytes, int count);
+
+// The first letter of that reading, or '\0' when the reading is empty.
+char initial(const char *bytes, int count);
+
+// The initials of a GBK text. A byte from 0x81 up with at least one byte
+// after it is taken together with that byte, whatever it is.
+QByteArray initialsOfGbk(QByteArrayView gbk);
+
+// The initials of a text. Characters that GBK cannot encode give nothing.
+QString initials(const QString &text);
+
+} // namespace Pinyin
