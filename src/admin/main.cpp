@@ -1,1 +1,207 @@
-int main() { return 0; }
+// hetong-admin: prepares and checks the database of the contract client.
+//
+//   hetong-admin init-db   creates the schema and the built-in operator
+//   hetong-admin check     connects and reports what is missing
+//   hetong-admin demo N    adds sample data for about N contracts
+//
+// The connection comes from the client's settings file (beside this program
+// unless --settings names another); options override single values. The
+// database password is the settings' str_pass, or read from standard input
+// with --password-stdin; it is never taken from the command line.
+
+#include "connectionsettings.h"
+#include "databasesetup.h"
+#include "dberror.h"
+#include "demodata.h"
+#include "tdbhouse.h"
+#include "tglobal.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlRecord>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+void out(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+}
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// Columns of every table as the backend's schema script names them.
+QStringList expectedColumns(Backend backend, const QString &table)
+{
+    for (const QString &s : DatabaseSetup::schemaStatements(backend)) {
+        const QString head = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (");
+        if (!s.startsWith(head, Qt::CaseInsensitive))
+            continue;
+        QStringList cols;
+        const QString body = s.mid(head.size());
+        for (const QString &line : body.split(u'\n', Qt::SkipEmptyParts)) {
+            const QString t = line.trimmed();
+            if (!t.isEmpty() && t != QLatin1String(")"))
+                cols << t.section(u' ', 0, 0).toLower();
+        }
+        return cols;
+    }
+    return {};
+}
+
+int check(Tdbhouse &db)
+{
+    const QStringList missing = DatabaseSetup::missingTables(db.connection());
+    int problems = int(missing.size());
+    for (const QString &t : missing)
+        out(QStringLiteral("缺少数据表：%1").arg(t));
+    for (const QString &t : DatabaseSetup::requiredTables()) {
+        if (missing.contains(t))
+            continue;
+        const QSqlRecord rec = db.connection().record(t);
+        for (const QString &c : expectedColumns(db.backend(), t)) {
+            if (rec.indexOf(c) < 0) {
+                out(QStringLiteral("缺少字段：%1.%2").arg(t, c));
+                ++problems;
+            }
+        }
+    }
+    if (problems == 0)
+        out(QStringLiteral("数据库完整：%1 张数据表齐全").arg(DatabaseSetup::requiredTables().size()));
+    return problems == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("hetong-admin"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("合同管理系统数据库管理工具"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init-db | check | demo N"));
+    const QCommandLineOption settingsOpt(QStringLiteral("settings"), QStringLiteral("设置文件"), QStringLiteral("file"));
+    const QCommandLineOption driverOpt(QStringLiteral("driver"), QStringLiteral("sqlite | postgres | sqlserver"), QStringLiteral("driver"));
+    const QCommandLineOption serverOpt(QStringLiteral("server"), QStringLiteral("服务器名称或IP"), QStringLiteral("server"));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("端口"), QStringLiteral("port"));
+    const QCommandLineOption databaseOpt(QStringLiteral("database"), QStringLiteral("数据库（SQLite 文件或库名）"), QStringLiteral("name"));
+    const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("数据库用户"), QStringLiteral("user"));
+    const QCommandLineOption passwordStdinOpt(QStringLiteral("password-stdin"), QStringLiteral("从标准输入读取数据库密码"));
+    parser.addOptions({settingsOpt, driverOpt, serverOpt, portOpt, databaseOpt, userOpt, passwordStdinOpt});
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    const QString command = args.value(0);
+    if (command != QLatin1String("init-db") && command != QLatin1String("check")
+        && command != QLatin1String("demo")) {
+        err(parser.helpText());
+        return 2;
+    }
+    int demoCount = 1000;
+    if (command == QLatin1String("demo") && args.size() > 1) {
+        bool ok = false;
+        demoCount = args[1].toInt(&ok);
+        if (!ok || demoCount < 0) {
+            err(QStringLiteral("合同数必须是非负整数：%1").arg(args[1]));
+            return 2;
+        }
+    }
+
+    const QString settingsFile = parser.isSet(settingsOpt)
+                                     ? parser.value(settingsOpt)
+                                     : TGlobal::settingsPathFor(
+                                         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hetong")));
+    TGlobal settings(settingsFile);
+    if (parser.isSet(driverOpt)) {
+        bool ok = false;
+        ConnectionSettings::backendFromName(parser.value(driverOpt), &ok);
+        if (!ok) {
+            err(QStringLiteral("未知的数据库类型：%1").arg(parser.value(driverOpt)));
+            return 2;
+        }
+        settings.dbDriver = parser.value(driverOpt).toLower();
+        settings.dbDatabase.clear();
+        settings.dbPort.clear();
+        settings.dbUser.clear();
+    }
+    ConnectionSettings cs = ConnectionSettings::fromSettings(
+        settings, parser.isSet(serverOpt) ? parser.value(serverOpt) : settings.str_server);
+    if (cs.backend != Backend::Sqlite && cs.database == QLatin1String("hetong.db"))
+        cs.database = QStringLiteral("hetong");
+    if (cs.backend == Backend::Postgres && cs.port.isEmpty())
+        cs.port = QStringLiteral("5432");
+    if (cs.backend == Backend::SqlServer && cs.port.isEmpty())
+        cs.port = QStringLiteral("5231");
+    if (parser.isSet(portOpt))
+        cs.port = parser.value(portOpt);
+    if (parser.isSet(databaseOpt))
+        cs.database = cs.backend == Backend::Sqlite ? QDir(settings.folder()).absoluteFilePath(parser.value(databaseOpt))
+                                                    : parser.value(databaseOpt);
+    if (parser.isSet(userOpt))
+        cs.user = parser.value(userOpt);
+    if (parser.isSet(passwordStdinOpt)) {
+        QTextStream in(stdin);
+        cs.password = in.readLine();
+    }
+
+    Tdbhouse db(QStringLiteral("admin"));
+    QString error;
+    if (command == QLatin1String("init-db")) {
+        if (cs.backend == Backend::Sqlite) {
+            if (QFile::exists(cs.database) && QFile(cs.database).size() > 0) {
+                err(QStringLiteral("数据库文件已存在，不做初始化：%1").arg(QDir::toNativeSeparators(cs.database)));
+                return 1;
+            }
+            if (!DatabaseSetup::createEmbedded(cs.database, &error)) {
+                err(error);
+                return 1;
+            }
+        } else {
+            if (!db.openConnection(cs, &error)) {
+                err(QStringLiteral("无法连接数据库：%1").arg(error));
+                return 1;
+            }
+            if (!DatabaseSetup::initDatabase(&db, &error)) {
+                err(error);
+                return 1;
+            }
+        }
+        out(QStringLiteral("数据库已初始化；内置操作员 %1，初始口令 %2，请登录后及时修改。")
+                .arg(QString::fromLatin1(DatabaseSetup::adminCode),
+                     QString::fromLatin1(DatabaseSetup::adminDefaultPassword)));
+        return 0;
+    }
+    if (command == QLatin1String("check")) {
+        if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
+            err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
+            return 1;
+        }
+        if (!db.openConnection(cs, &error)) {
+            err(QStringLiteral("无法连接数据库：%1").arg(error));
+            return 1;
+        }
+        return check(db);
+    }
+    // demo
+    if (!db.open(cs, &error)) {
+        err(QStringLiteral("无法打开数据库：%1").arg(error));
+        return 1;
+    }
+    try {
+        const DemoData::Counts c = DemoData::fill(&db, demoCount);
+        out(QStringLiteral("已添加：合同 %1 份，客户 %2 个，产品 %3 种，收款 %4 笔")
+                .arg(c.contracts).arg(c.customers).arg(c.goods).arg(c.receipts));
+    } catch (const DbError &e) {
+        err(QStringLiteral("添加示例数据失败：%1").arg(e.message()));
+        return 1;
+    }
+    return 0;
+}

@@ -347,9 +347,9 @@ Query &Query::setParam(const QString &name, const QVariant &value)
     return *this;
 }
 
-QVariant Query::bindValue(const QVariant &v) const
+QVariant Query::toBindValue(Backend backend, const QVariant &v)
 {
-    const bool sqlite = m_db->backend() == Backend::Sqlite;
+    const bool sqlite = backend == Backend::Sqlite;
     if (!v.isValid() || v.isNull()) {
         if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Int)
             return QVariant(v.metaType());
@@ -376,7 +376,7 @@ void Query::prepareInto(QSqlQuery &q) const
     for (const QString &n : names) {
         if (!m_params.contains(n))
             throw DbError(QStringLiteral("参数 %1 没有赋值").arg(n));
-        q.addBindValue(bindValue(m_params.value(n)));
+        q.addBindValue(toBindValue(m_db->backend(), m_params.value(n)));
     }
 }
 

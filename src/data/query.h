@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "connectionsettings.h"
+
 #include <memory>
 #include <vector>
 
@@ -71,6 +73,10 @@ public:
     QString textAt(int row, int column) const;
     bool isNullAt(int row, int column) const;
 
+    // How a value is bound on the backend: dates become date-times (text of
+    // one fixed form on SQLite), a null stays a typed NULL.
+    static QVariant toBindValue(Backend backend, const QVariant &value);
+
     // Moves to the first row whose column begins with prefix, ignoring letter
     // case; returns whether one was found (the row stays when not).
     bool locate(const QString &column, const QString &prefix);
@@ -85,7 +91,6 @@ private:
     void load(class QSqlQuery &q);
     void discard();
     int requireColumn(const QString &name) const;
-    QVariant bindValue(const QVariant &v) const;
     void prepareInto(class QSqlQuery &q) const;
 
     Tdbhouse *m_db;
