@@ -1,0 +1,232 @@
+#include "operatorstore.h"
+
+#include "databasesetup.h"
+#include "dberror.h"
+#include "passwordhash.h"
+#include "query.h"
+#include "tdbhouse.h"
+#include "textformat.h"
+#include "transaction.h"
+
+#include <optional>
+
+namespace {
+
+const QString kCode = QStringLiteral("dm");
+
+Query *fresh(Query *q)
+{
+    q->close();
+    q->clear();
+    return q;
+}
+
+// The code as the database stores it, for the row that the database takes to
+// be code (letter case may differ where the database ignores it).
+std::optional<QString> storedCode(Tdbhouse *db, const QString &code)
+{
+    Query *q = fresh(db->qy);
+    q->add(QStringLiteral("select dm from userk where dm=:dm"));
+    q->setParam(kCode, code);
+    q->open();
+    std::optional<QString> found;
+    if (!q->isEmpty())
+        found = q->text(kCode);
+    q->close();
+    return found;
+}
+
+// Whether another row than the one stored as except has the code, by the
+// database's own comparison, the one its unique key uses.
+bool codeTaken(Tdbhouse *db, const QString &code, const QString &except)
+{
+    Query *q = fresh(db->qy);
+    q->add(QStringLiteral("select count(*) as expr1001 from userk where dm=:dm"));
+    q->setParam(kCode, code);
+    if (!except.isNull()) {
+        q->add(QStringLiteral(" and dm<>:old"));
+        q->setParam(QStringLiteral("old"), except);
+    }
+    q->open();
+    const bool taken = q->whole(QStringLiteral("expr1001")) > 0;
+    q->close();
+    return taken;
+}
+
+QString storedForm(const QString &password)
+{
+    return password.isEmpty() ? QStringLiteral("") : PasswordHash::hash(password);
+}
+
+void bindRow(Query *q, const OperatorRow &row, const QString &storedPassword)
+{
+    q->setParam(kCode, row.code);
+    q->setParam(QStringLiteral("loginuser"), row.name);
+    q->setParam(QStringLiteral("userid"), row.userId);
+    q->setParam(QStringLiteral("pd"), storedPassword);
+    q->setParam(QStringLiteral("grant1"), QString::fromUtf8(OperatorStore::allDistricts));
+}
+
+} // namespace
+
+namespace OperatorStore {
+
+bool isBuiltIn(const QString &code)
+{
+    return code == QLatin1String(DatabaseSetup::adminCode);
+}
+
+bool looksBuiltIn(const QString &code)
+{
+    return code.trimmed().compare(QLatin1String(DatabaseSetup::adminCode), Qt::CaseInsensitive)
+        == 0;
+}
+
+bool mayManage(const QString &actor)
+{
+    return isBuiltIn(actor);
+}
+
+bool isAcceptablePassword(const QString &password)
+{
+    return password.isEmpty()
+        || (password.size() <= 7 && TextFormat::parseInt32(password).has_value());
+}
+
+int count(Tdbhouse *db)
+{
+    Query *q = fresh(db->pub);
+    q->add(QStringLiteral("select count(*) as expr1001 from userk"));
+    q->open();
+    const int n = int(q->whole(QStringLiteral("expr1001")));
+    q->close();
+    return n;
+}
+
+bool userIdTaken(Tdbhouse *db, const QString &userId)
+{
+    Query *q = fresh(db->qy);
+    q->add(QStringLiteral("select count(*) as expr1001 from userk where userid=:userid"));
+    q->setParam(QStringLiteral("userid"), userId);
+    q->open();
+    const bool taken = q->whole(QStringLiteral("expr1001")) > 0;
+    q->close();
+    return taken;
+}
+
+Outcome
+addOperator(Tdbhouse *db, const QString &actor, const OperatorRow &row, const QString &password)
+{
+    if (!mayManage(actor))
+        return Outcome::NotAllowed;
+    if (!isAcceptablePassword(password))
+        return Outcome::BadPassword;
+    const QString pd = storedForm(password);
+    try {
+        Transaction t(db);
+        if (userIdTaken(db, row.userId))
+            return Outcome::UserIdTaken;
+        if (codeTaken(db, row.code, QString()))
+            return Outcome::DuplicateCode;
+        Query *q = fresh(db->pub);
+        q->add(QStringLiteral("insert into userk(dm,loginuser,userid,pd,grant1)"));
+        q->add(QStringLiteral(" values(:dm,:loginuser,:userid,:pd,:grant1)"));
+        bindRow(q, row, pd);
+        q->exec();
+        t.commit();
+    } catch (const DbError &) {
+        // Another client may have stored the code in the meantime; the
+        // unique key then refused the row.
+        if (codeTaken(db, row.code, QString()))
+            return Outcome::DuplicateCode;
+        throw;
+    }
+    return Outcome::Done;
+}
+
+Outcome changeOperator(Tdbhouse *db,
+                       const QString &actor,
+                       const QString &code,
+                       const OperatorRow &row,
+                       const QString &password)
+{
+    if (!mayManage(actor))
+        return Outcome::NotAllowed;
+    if (!isAcceptablePassword(password))
+        return Outcome::BadPassword;
+    const QString pd = storedForm(password);
+    try {
+        Transaction t(db);
+        const std::optional<QString> stored = storedCode(db, code);
+        if (!stored)
+            return Outcome::NotFound;
+        if (isBuiltIn(*stored) && row.code != *stored)
+            return Outcome::BuiltIn;
+        if (row.code != *stored && codeTaken(db, row.code, *stored))
+            return Outcome::DuplicateCode;
+        Query *q = fresh(db->pub);
+        q->add(QStringLiteral("update userk set dm=:dm,loginuser=:loginuser,userid=:userid,"));
+        q->add(QStringLiteral(" pd=:pd,grant1=:grant1 where dm=:old"));
+        bindRow(q, row, pd);
+        q->setParam(QStringLiteral("old"), *stored);
+        if (q->exec() != 1)
+            return Outcome::NotFound;
+        t.commit();
+    } catch (const DbError &) {
+        if (codeTaken(db, row.code, code))
+            return Outcome::DuplicateCode;
+        throw;
+    }
+    return Outcome::Done;
+}
+
+Outcome deleteOperator(Tdbhouse *db, const QString &actor, const QString &code)
+{
+    if (!mayManage(actor))
+        return Outcome::NotAllowed;
+    Transaction t(db);
+    const std::optional<QString> stored = storedCode(db, code);
+    if (!stored)
+        return Outcome::NotFound;
+    if (isBuiltIn(*stored))
+        return Outcome::BuiltIn;
+    if (count(db) <= 1)
+        return Outcome::LastOperator;
+    Query *q = fresh(db->pub);
+    q->add(QStringLiteral("delete from userk where dm=:dm"));
+    q->setParam(kCode, *stored);
+    if (q->exec() != 1)
+        return Outcome::NotFound;
+    t.commit();
+    return Outcome::Done;
+}
+
+Outcome changePassword(Tdbhouse *db,
+                       const QString &code,
+                       const QString &oldPassword,
+                       const QString &newPassword)
+{
+    if (newPassword.isEmpty() || !isAcceptablePassword(newPassword))
+        return Outcome::BadPassword;
+    const QString pd = storedForm(newPassword);
+    Transaction t(db);
+    Query *q = fresh(db->pub);
+    q->add(QStringLiteral("select dm,pd from userk where dm=:sm"));
+    q->setParam(QStringLiteral("sm"), code);
+    q->open();
+    const bool found = !q->isEmpty();
+    const QString stored = found ? q->text(kCode) : QString();
+    const bool matches = found && PasswordHash::verify(q->text(QStringLiteral("pd")), oldPassword);
+    q->close();
+    if (!matches)
+        return Outcome::WrongPassword;
+    fresh(q)->add(QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"));
+    q->setParam(QStringLiteral("aaspd"), pd);
+    q->setParam(QStringLiteral("qdsm"), stored);
+    if (q->exec() != 1)
+        return Outcome::NotFound;
+    t.commit();
+    return Outcome::Done;
+}
+
+} // namespace OperatorStore
