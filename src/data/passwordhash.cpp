@@ -8,6 +8,8 @@
 
 namespace {
 
+bool g_minimalCost = false;
+
 void ensureSodium()
 {
     static const bool ready = sodium_init() >= 0;
@@ -24,8 +26,10 @@ QString hash(const QString &password)
     ensureSodium();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+    const unsigned long long ops = g_minimalCost ? crypto_pwhash_OPSLIMIT_MIN
+                                                 : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const size_t mem = g_minimalCost ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), ops, mem)
         != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(out);
@@ -48,6 +52,11 @@ bool verify(const QString &stored, const QString &typed)
     if (plain.isEmpty() || plain.size() != pw.size())
         return false;
     return sodium_memcmp(plain.constData(), pw.constData(), size_t(pw.size())) == 0;
+}
+
+void useMinimalCostForTests()
+{
+    g_minimalCost = true;
 }
 
 } // namespace PasswordHash

@@ -11,4 +11,9 @@ bool isHash(const QString &stored);
 // an older database (compared in constant time; the caller re-hashes it).
 bool verify(const QString &stored, const QString &typed);
 
+// Test programs hash with the smallest cost so that hundreds of databases
+// can be made quickly; every stored hash names its own cost, so verifying
+// is unaffected. The client never calls this.
+void useMinimalCostForTests();
+
 } // namespace PasswordHash

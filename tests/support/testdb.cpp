@@ -1,6 +1,7 @@
 #include "testdb.h"
 
 #include "databasesetup.h"
+#include "passwordhash.h"
 #include "tdbhouse.h"
 
 #include <QAtomicInt>
@@ -63,6 +64,7 @@ void TestDatabase::setCurrent(const QString &backend)
 TestDatabase::TestDatabase(const QString &backend, bool withSchema)
     : m_backend(backend)
 {
+    PasswordHash::useMinimalCostForTests();
     if (backend == QLatin1String("postgres")) {
         const QString spec = qEnvironmentVariable("HETONG_TEST_PG");
         const int colon = spec.lastIndexOf(u':');
@@ -107,6 +109,7 @@ TestDatabase::~TestDatabase()
 
 int runOnEveryBackend(QObject *test, int argc, char **argv)
 {
+    PasswordHash::useMinimalCostForTests();
     int failures = 0;
     for (const QString &b : TestDatabase::backends()) {
         TestDatabase::setCurrent(b);
