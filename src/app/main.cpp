@@ -1,19 +1,32 @@
+#include "application.h"
+#include "appsetup.h"
 #include "tdbhouse.h"
+#include "tformmain.h"
 #include "tglobal.h"
+#include "widgetprompter.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
+    WidgetPrompter prompter;
+    Prompter::setInstance(&prompter);
+
     TGlobal settings;
-    QApplication::setApplicationDisplayName(QStringLiteral("合同管理系统"));
-    Tdbhouse dbhouse;
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("合同管理系统"));
-    w.showMaximized();
-    const int rc = app.exec();
+    AppSetup::prepare(app);
+
+    int rc = 0;
+    {
+        auto mainWindow = std::make_unique<TFormmain>();
+        // The connection stays closed until the login opens it.
+        Tdbhouse dbhouse;
+        mainWindow->showMaximized();
+        rc = app.exec();
+        // Task windows go before the data module they use.
+        mainWindow.reset();
+    }
     settings.save();
+    Prompter::setInstance(nullptr);
     return rc;
 }

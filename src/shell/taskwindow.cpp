@@ -1,0 +1,24 @@
+#include "taskwindow.h"
+
+#include "tformzxbz.h"
+
+// Installing a window: include its header, put windowFactory<Class>() into its
+// line and link the subsystem's library to hetong_shell.
+QList<TaskWindow> taskWindows()
+{
+    const QString basics = QStringLiteral("基础数据管理");
+    const QString contracts = QStringLiteral("合同管理");
+    // clang-format off
+    return {
+        {QStringLiteral("TFormcpcx"), basics, QStringLiteral("商品信息设置"), QStringLiteral("商品信息设置"), {}},
+        {QStringLiteral("TFormkhcx"), basics, QStringLiteral("客户信息表"), QStringLiteral("客户信息表"), {}},
+        {QStringLiteral("TFormqtcs"), basics, QStringLiteral("其它参数设置"), QString(), {}},
+        {QStringLiteral("TFormhtcx"), contracts, QStringLiteral("合同管理"), QStringLiteral("合同管理"), {}},
+        {QStringLiteral("TFormhtskgl"), contracts, QStringLiteral("合同收款情况管理"), QStringLiteral("合同收款情况"), {}},
+        {QStringLiteral("TFormyskcx"), contracts, QStringLiteral("合同应收款查询统计"), QStringLiteral("应收款查询统计"), {}},
+        {QStringLiteral("Tformtqcx"), contracts, QStringLiteral("合同交货日期查询"), QStringLiteral("交货日期查询"), {}},
+        {QStringLiteral("Tuserfm"), QStringLiteral("系统维护"), QStringLiteral("操作员管理"), QString(), {}},
+        {QStringLiteral("TFormzxbz"), QStringLiteral("帮助"), QStringLiteral("在线帮助"), QString(), windowFactory<TFormzxbz>()},
+    };
+    // clang-format on
+}

@@ -1,0 +1,280 @@
+#include "tformmain.h"
+
+#include "helpdocument.h"
+#include "navigationpanel.h"
+#include "session.h"
+#include "textformat.h"
+#include "tglobal.h"
+#include "tloginfm.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+constexpr int loginDelayMs = 1000;
+constexpr int noticeMs = 8000;
+
+} // namespace
+
+TFormmain::TFormmain(QWidget *parent, TGlobal *settings, Tdbhouse *db)
+    : TFormmain(taskWindows(), parent, settings, db)
+{
+}
+
+TFormmain::TFormmain(const QList<TaskWindow> &tasks,
+                     QWidget *parent,
+                     TGlobal *settings,
+                     Tdbhouse *db)
+    : QMainWindow(parent)
+    , m_tasks(tasks)
+    , m_settings(settings)
+    , m_db(db)
+    , m_helpFile(HelpDocument::defaultPath())
+{
+    setObjectName(QStringLiteral("TFormmain"));
+    setWindowTitle(QStringLiteral("合同管理系统"));
+
+    m_workArea = new QMdiArea(this);
+    m_workArea->setObjectName(QStringLiteral("workArea"));
+    m_workArea->setBackground(QColor(0xc9, 0xd5, 0xe3));
+    m_navigation = new NavigationPanel(this);
+
+    auto *central = new QWidget(this);
+    auto *row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_navigation);
+    row->addWidget(m_workArea, 1);
+    setCentralWidget(central);
+
+    buildMenu();
+    buildNavigation();
+    buildStatusBar();
+
+    // F1 opens the help document from anywhere in the window.
+    auto *help = new QAction(this);
+    help->setObjectName(QStringLiteral("actHelp"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    addAction(help);
+    connect(help, &QAction::triggered, this, &TFormmain::openHelp);
+
+    m_loginTimer = new QTimer(this);
+    m_loginTimer->setSingleShot(true);
+    m_loginTimer->setInterval(loginDelayMs);
+    connect(m_loginTimer, &QTimer::timeout, this, &TFormmain::runLogin);
+}
+
+TFormmain::~TFormmain() = default;
+
+void TFormmain::buildMenu()
+{
+    QHash<QString, QMenu *> menus;
+    for (const TaskWindow &t : std::as_const(m_tasks)) {
+        QMenu *&menu = menus[t.menu];
+        if (!menu)
+            menu = menuBar()->addMenu(t.menu);
+        QAction *action = menu->addAction(t.entry);
+        action->setObjectName(QStringLiteral("act") + t.className);
+        const QString className = t.className;
+        connect(action, &QAction::triggered, this, [this, className] { openTask(className); });
+        m_actions.insert(t.className, action);
+    }
+    QMenu *&helpMenu = menus[QStringLiteral("帮助")];
+    if (!helpMenu)
+        helpMenu = menuBar()->addMenu(QStringLiteral("帮助"));
+    helpMenu->addSeparator();
+    QAction *quit = helpMenu->addAction(QStringLiteral("退出"));
+    quit->setObjectName(QStringLiteral("actQuit"));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+}
+
+void TFormmain::buildNavigation()
+{
+    for (const TaskWindow &t : std::as_const(m_tasks)) {
+        if (t.button.isEmpty())
+            continue;
+        QToolButton *b = m_navigation->addButton(t.button);
+        b->setObjectName(QStringLiteral("btn") + t.className);
+        QAction *action = m_actions.value(t.className);
+        connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    }
+}
+
+void TFormmain::buildStatusBar()
+{
+    struct Panel
+    {
+        const char *text;
+        int width;
+        bool centred;
+    };
+    const Panel panels[] = { { "当前操作员：", 120, true },
+                             { "", 620, false },
+                             { "日期：", 120, true },
+                             { "", 220, false } };
+    for (const Panel &p : panels) {
+        auto *label = new QLabel(QString::fromUtf8(p.text), this);
+        label->setFixedWidth(p.width);
+        label->setAlignment((p.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        label->setContentsMargins(4, 0, 4, 0);
+        statusBar()->addWidget(label);
+        m_panels << label;
+    }
+    // Short notes use the room right of the panels, which stay as the login left them.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setContentsMargins(8, 0, 4, 0);
+    m_notice->setStyleSheet(QStringLiteral("color: #a05a00;"));
+    statusBar()->addWidget(m_notice, 1);
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    connect(m_noticeTimer, &QTimer::timeout, m_notice, &QLabel::clear);
+}
+
+void TFormmain::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_noticeTimer->start(noticeMs);
+}
+
+QString TFormmain::notice() const
+{
+    return m_notice->text();
+}
+
+const TaskWindow *TFormmain::task(const QString &className) const
+{
+    for (const TaskWindow &t : m_tasks) {
+        if (t.className == className)
+            return &t;
+    }
+    return nullptr;
+}
+
+void TFormmain::setTaskFactory(const QString &className, const TaskWindow::Factory &factory)
+{
+    for (TaskWindow &t : m_tasks) {
+        if (t.className == className)
+            t.factory = factory;
+    }
+}
+
+QAction *TFormmain::taskAction(const QString &className) const
+{
+    return m_actions.value(className);
+}
+
+QWidget *TFormmain::openTask(const QString &className)
+{
+    const TaskWindow *t = task(className);
+    if (!t || !t->factory) {
+        showNotice(QStringLiteral("该功能尚未安装"));
+        return nullptr;
+    }
+    for (QMdiSubWindow *sub : m_workArea->subWindowList()) {
+        // A window that refuses to close keeps its place, and no second one opens.
+        if (!sub->close())
+            return nullptr;
+    }
+    m_references.clear();
+
+    QWidget *window = t->factory();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = m_workArea->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    m_references.insert(className, window);
+    if (window->windowState() & Qt::WindowMaximized) {
+        sub->showMaximized();
+    } else {
+        // A window of its own size opens in the upper middle of the work area.
+        sub->resize(sub->sizeHint());
+        const QSize room = m_workArea->viewport()->size() - sub->size();
+        sub->move(qMax(0, room.width() / 2), qMax(0, room.height() / 3));
+        sub->show();
+    }
+    return window;
+}
+
+QWidget *TFormmain::taskWindow(const QString &className) const
+{
+    return m_references.value(className).data();
+}
+
+QList<QWidget *> TFormmain::openWindows() const
+{
+    QList<QWidget *> windows;
+    for (QMdiSubWindow *sub : m_workArea->subWindowList()) {
+        if (sub->widget() && !sub->isHidden())
+            windows << sub->widget();
+    }
+    return windows;
+}
+
+Tloginfm *TFormmain::createLogin()
+{
+    auto *login = new Tloginfm(this, m_settings, m_db);
+    connect(login, &Tloginfm::operatorChecked, this, &TFormmain::showLoginStatus);
+    return login;
+}
+
+void TFormmain::runLogin()
+{
+    m_loginTimer->stop();
+    std::unique_ptr<Tloginfm> login(createLogin());
+    const bool accepted = login->exec() == QDialog::Accepted;
+    login.reset();
+    if (!accepted || !session().loginOk)
+        close();
+}
+
+void TFormmain::showLoginStatus()
+{
+    m_panels.at(1)->setText(session().operatorCode);
+    m_panels.at(3)->setText(TextFormat::date(QDate::currentDate()));
+}
+
+QString TFormmain::statusPanelText(int panel) const
+{
+    return m_panels.value(panel) ? m_panels.value(panel)->text() : QString();
+}
+
+void TFormmain::openHelp()
+{
+    HelpDocument::open(m_helpFile);
+}
+
+void TFormmain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    TGlobal *settings = m_settings ? m_settings : TGlobal::instance();
+    settings->str_xq1.clear();
+    settings->str_xq2.clear();
+    settings->str_xq3.clear();
+    if (m_loginOnShow)
+        m_loginTimer->start();
+}
+
+void TFormmain::closeEvent(QCloseEvent *event)
+{
+    m_loginTimer->stop();
+    TGlobal *settings = m_settings ? m_settings : TGlobal::instance();
+    settings->strwysl = QStringLiteral("1");
+    settings->save();
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,336 @@
+#include "modaldriver.h"
+#include "navigationpanel.h"
+#include "scriptedprompter.h"
+#include "session.h"
+#include "tdbhouse.h"
+#include "testdb.h"
+#include "textformat.h"
+#include "tformmain.h"
+#include "tglobal.h"
+#include "tloginfm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// A stand-in task window: a search field, and a serial number that tells a
+// fresh window from an old one.
+class FakeTask : public QWidget
+{
+public:
+    explicit FakeTask(const QString &className)
+        : m_serial(++s_created)
+    {
+        setObjectName(className);
+        setWindowTitle(className);
+        m_search = new QLineEdit(this);
+    }
+    int serial() const { return m_serial; }
+    QLineEdit *search() const { return m_search; }
+
+    static inline int s_created = 0;
+
+private:
+    int m_serial;
+    QLineEdit *m_search;
+};
+
+// Receives what QDesktopServices would hand to the system.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+const QStringList installed = { "TFormcpcx",  "TFormkhcx", "TFormhtcx", "TFormhtskgl",
+                                "TFormyskcx", "Tformtqcx", "Tuserfm" };
+
+} // namespace
+
+// The main window: one task window at a time, its menu and side panel, the
+// login at start-up, the status bar, help and closing.
+class TestFormMain : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TGlobal> m_settings;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<TFormmain> m_main;
+
+    FakeTask *open(const QString &className) const
+    {
+        return static_cast<FakeTask *>(m_main->taskWindow(className));
+    }
+
+    // Runs "act:Class" (menu entry) or "btn:Class" (side-panel button).
+    void choose(const QString &step)
+    {
+        const QString className = step.mid(4);
+        if (step.startsWith(QLatin1String("act:"))) {
+            QAction *a = m_main->taskAction(className);
+            QVERIFY2(a, qPrintable(step));
+            a->trigger();
+        } else {
+            auto *b = m_main->findChild<QToolButton *>(QStringLiteral("btn") + className);
+            QVERIFY2(b, qPrintable(step));
+            b->click();
+        }
+        settle();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_settings = std::make_unique<TGlobal>(m_dir->filePath(QStringLiteral("hetong.ini")));
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        session() = Session();
+        m_main = std::make_unique<TFormmain>(nullptr, m_settings.get());
+        m_main->setLoginOnShow(false);
+        for (const QString &className : installed)
+            m_main->setTaskFactory(className, [className] { return new FakeTask(className); });
+        m_main->resize(1000, 700);
+        m_main->show();
+    }
+
+    void cleanup()
+    {
+        m_main.reset();
+        settle();
+        m_prompter.reset();
+        m_settings.reset();
+        m_dir.reset();
+    }
+
+    void oneWindowAtATime_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("customers after goods") << QStringList { "act:TFormcpcx", "act:TFormkhcx" };
+        QTest::newRow("button and entry of the delivery query")
+            << QStringList { "btn:Tformtqcx", "act:Tformtqcx" };
+        QTest::newRow("the same entry twice") << QStringList { "act:TFormhtcx", "act:TFormhtcx" };
+        QTest::newRow("buttons one after the other")
+            << QStringList { "btn:TFormcpcx",   "btn:TFormkhcx",  "btn:TFormhtcx",
+                             "btn:TFormhtskgl", "btn:TFormyskcx", "btn:Tformtqcx" };
+        QTest::newRow("entries without buttons") << QStringList { "act:Tuserfm", "act:TFormcpcx" };
+    }
+    void oneWindowAtATime()
+    {
+        QFETCH(QStringList, steps);
+        int lastSerial = 0;
+        for (const QString &step : steps) {
+            choose(step);
+            const QString wanted = step.mid(4);
+            const QList<QWidget *> windows = m_main->openWindows();
+            QCOMPARE(windows.size(), 1);
+            QCOMPARE(windows.first()->objectName(), wanted);
+            QCOMPARE(m_main->workArea()->subWindowList().size(), 1);
+            for (const QString &other : installed)
+                QCOMPARE(m_main->taskWindow(other) != nullptr, other == wanted);
+            // Every choice gives a new window.
+            QVERIFY(open(wanted)->serial() > lastSerial);
+            lastSerial = open(wanted)->serial();
+        }
+    }
+
+    void reopeningGivesAFreshWindow()
+    {
+        choose(QStringLiteral("act:TFormhtcx"));
+        QPointer<FakeTask> first = open(QStringLiteral("TFormhtcx"));
+        first->search()->setText(QStringLiteral("上海"));
+        choose(QStringLiteral("act:TFormhtcx"));
+        QVERIFY(first.isNull());
+        QCOMPARE(open(QStringLiteral("TFormhtcx"))->search()->text(), QString());
+    }
+
+    void windowClosingItselfEmptiesItsReference()
+    {
+        choose(QStringLiteral("act:TFormkhcx"));
+        open(QStringLiteral("TFormkhcx"))->close();
+        settle();
+        QVERIFY(!m_main->taskWindow(QStringLiteral("TFormkhcx")));
+        QVERIFY(m_main->openWindows().isEmpty());
+    }
+
+    void maximisedWindowFillsTheWorkArea()
+    {
+        m_main->setTaskFactory(QStringLiteral("TFormhtcx"), [] {
+            auto *w = new FakeTask(QStringLiteral("TFormhtcx"));
+            w->setWindowState(Qt::WindowMaximized);
+            return w;
+        });
+        choose(QStringLiteral("act:TFormhtcx"));
+        QVERIFY(m_main->workArea()->subWindowList().first()->isMaximized());
+        choose(QStringLiteral("act:TFormkhcx"));
+        QVERIFY(!m_main->workArea()->subWindowList().first()->isMaximized());
+    }
+
+    void missingWindowIsOnlyReported()
+    {
+        choose(QStringLiteral("act:TFormcpcx"));
+        const int serial = open(QStringLiteral("TFormcpcx"))->serial();
+        m_main->setTaskFactory(QStringLiteral("TFormqtcs"), {});
+        choose(QStringLiteral("act:TFormqtcs"));
+        QCOMPARE(m_main->notice(), QStringLiteral("该功能尚未安装"));
+        QCOMPARE(m_main->openWindows().size(), 1);
+        QCOMPARE(open(QStringLiteral("TFormcpcx"))->serial(), serial);
+    }
+
+    void menuAndSidePanel()
+    {
+        QStringList menus;
+        QStringList entries;
+        for (QAction *top : m_main->menuBar()->actions()) {
+            menus << top->text();
+            for (QAction *a : top->menu()->actions())
+                entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        }
+        QCOMPARE(menus, (QStringList { "基础数据管理", "合同管理", "系统维护", "帮助" }));
+        QCOMPARE(entries,
+                 (QStringList { "商品信息设置", "客户信息表", "其它参数设置", "合同管理",
+                                "合同收款情况管理", "合同应收款查询统计", "合同交货日期查询",
+                                "操作员管理", "在线帮助", "-", "退出" }));
+        for (QAction *a : m_main->findChildren<QAction *>())
+            QVERIFY2(a->isEnabled() && a->isVisible(), qPrintable(a->text()));
+
+        QStringList buttons;
+        for (QToolButton *b : m_main->navigation()->buttons())
+            buttons << b->text();
+        QCOMPARE(buttons,
+                 (QStringList { "商品信息设置", "客户信息表", "合同管理", "合同收款情况",
+                                "应收款查询统计", "交货日期查询" }));
+    }
+
+    void sidePanelRollsUp()
+    {
+        NavigationPanel *nav = m_main->navigation();
+        const int wide = nav->width();
+        nav->rollButton()->click();
+        settle();
+        QVERIFY(nav->isRolledUp());
+        QVERIFY(nav->width() < wide / 3);
+        QVERIFY(!nav->buttons().first()->isVisible());
+        nav->rollButton()->click();
+        settle();
+        QCOMPARE(nav->width(), wide);
+        QVERIFY(nav->buttons().first()->isVisible());
+    }
+
+    void supportWindowShowsTheVersion()
+    {
+        TFormmain main(nullptr, m_settings.get()); // the installed windows
+        main.setLoginOnShow(false);
+        main.show();
+        main.taskAction(QStringLiteral("TFormzxbz"))->trigger();
+        QWidget *support = main.taskWindow(QStringLiteral("TFormzxbz"));
+        QVERIFY(support);
+        QCOMPARE(support->windowTitle(), QStringLiteral("在线技术支持"));
+        QCOMPARE(support->findChild<QLabel *>(QStringLiteral("version"))->text(),
+                 QStringLiteral("版本 ") + QStringLiteral(HETONG_VERSION));
+    }
+
+    void f1OpensTheHelpDocument()
+    {
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        const QString help = m_dir->filePath(QStringLiteral("help.html"));
+        m_main->setHelpFile(help);
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+
+        QTest::keyClick(m_main.get(), Qt::Key_F1); // missing: nothing happens
+        QVERIFY(recorder.urls.isEmpty());
+        QVERIFY(m_prompter->messages.isEmpty());
+
+        QFile file(help);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        choose(QStringLiteral("act:TFormcpcx"));
+        QTest::keyClick(open(QStringLiteral("TFormcpcx"))->search(), Qt::Key_F1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(help) });
+    }
+
+    void quitSavesTheSettings()
+    {
+        m_settings->strwysl = QStringLiteral("0");
+        m_main->findChild<QAction *>(QStringLiteral("actQuit"))->trigger();
+        QVERIFY(!m_main->isVisible());
+        QCOMPARE(TGlobal(m_settings->filePath()).strwysl, QStringLiteral("1"));
+    }
+
+    void loginAtStartUpWritesTheStatusBar()
+    {
+        TestDatabase tdb(QStringLiteral("sqlite"));
+        m_settings->dbDatabase = tdb.settings().database;
+        m_settings->str_xq1 = QStringLiteral("old");
+        Tdbhouse db(QStringLiteral("startup"));
+        TFormmain main(nullptr, m_settings.get(), &db);
+        main.show();
+        QCOMPARE(m_settings->str_xq1, QString()); // emptied when first shown
+        QVERIFY(!QApplication::activeModalWidget());
+
+        ModalDriver::onNextModal([](QWidget *w) {
+            auto *login = qobject_cast<Tloginfm *>(w);
+            QVERIFY(login);
+            login->codeField()->setText(QStringLiteral("admin"));
+            login->passwordField()->setText(QStringLiteral("123456"));
+            login->loginButton()->click();
+        });
+        QTRY_VERIFY(session().loginOk);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(main.isVisible());
+        QCOMPARE((QStringList { main.statusPanelText(0), main.statusPanelText(1),
+                                main.statusPanelText(2), main.statusPanelText(3) }),
+                 (QStringList { "当前操作员：", "admin", "日期：",
+                                TextFormat::date(QDate::currentDate()) }));
+    }
+
+    void quittingTheLoginEndsTheProgram()
+    {
+        Tdbhouse db(QStringLiteral("startup"));
+        m_settings->strwysl = QStringLiteral("0");
+        TFormmain main(nullptr, m_settings.get(), &db);
+        main.show();
+        ModalDriver::onNextModal([](QWidget *w) {
+            auto *login = qobject_cast<Tloginfm *>(w);
+            QVERIFY(login);
+            login->quitButton()->click();
+        });
+        QTRY_VERIFY(!main.isVisible());
+        QVERIFY(!session().loginOk);
+        QCOMPARE(TGlobal(m_settings->filePath()).strwysl, QStringLiteral("1"));
+    }
+};
+
+QTEST_MAIN(TestFormMain)
+#include "tst_formmain.moc"
