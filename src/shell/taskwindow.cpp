@@ -1,6 +1,7 @@
 #include "taskwindow.h"
 
 #include "tformzxbz.h"
+#include "tuserfm.h"
 
 // Installing a window: include its header, put windowFactory<Class>() into its
 // line and link the subsystem's library to hetong_shell.
@@ -17,7 +18,7 @@ QList<TaskWindow> taskWindows()
         {QStringLiteral("TFormhtskgl"), contracts, QStringLiteral("合同收款情况管理"), QStringLiteral("合同收款情况"), {}},
         {QStringLiteral("TFormyskcx"), contracts, QStringLiteral("合同应收款查询统计"), QStringLiteral("应收款查询统计"), {}},
         {QStringLiteral("Tformtqcx"), contracts, QStringLiteral("合同交货日期查询"), QStringLiteral("交货日期查询"), {}},
-        {QStringLiteral("Tuserfm"), QStringLiteral("系统维护"), QStringLiteral("操作员管理"), QString(), {}},
+        {QStringLiteral("Tuserfm"), QStringLiteral("系统维护"), QStringLiteral("操作员管理"), QString(), windowFactory<Tuserfm>()},
         {QStringLiteral("TFormzxbz"), QStringLiteral("帮助"), QStringLiteral("在线帮助"), QString(), windowFactory<TFormzxbz>()},
     };
     // clang-format on

@@ -1,10 +1,20 @@
 #include "dialogshots.h"
 
+#include "tdialogfm.h"
+#include "tformmain.h"
+#include "tmmlr1_fm.h"
+
 // One line per dialog, for example
 //   {QStringLiteral("TFormxzhtr"), [](TFormmain *m) { return new
 //   TFormxzhtr(m->openTask(QStringLiteral("TFormhtcx"))); }},
 // The login window is pictured by main() before it logs in.
 QList<DialogShot> dialogShots()
 {
-    return {};
+    const auto overOperators = [](TFormmain *m) { return m->openTask(QStringLiteral("Tuserfm")); };
+    return {
+        {QStringLiteral("TDialogfm"),
+         [=](TFormmain *m) { return new TDialogfm(QStringLiteral("zhang"), overOperators(m)); }},
+        {QStringLiteral("Tmmlr1_fm"),
+         [=](TFormmain *m) { return new Tmmlr1_fm(QStringLiteral("admin"), overOperators(m)); }},
+    };
 }
