@@ -1,6 +1,9 @@
 #include "dialogshots.h"
 
 #include "tdialogfm.h"
+#include "tformdyzl.h"
+#include "tformxzcp.h"
+#include "tformxzkh.h"
 #include "tformmain.h"
 #include "tmmlr1_fm.h"
 
@@ -12,6 +15,16 @@ QList<DialogShot> dialogShots()
 {
     const auto overOperators = [](TFormmain *m) { return m->openTask(QStringLiteral("Tuserfm")); };
     return {
+        {QStringLiteral("TFormxzkh"),
+         [](TFormmain *m) {
+             auto *e = new TFormxzkh(m->openTask(QStringLiteral("TFormkhcx")));
+             e->refill();
+             return e;
+         }},
+        {QStringLiteral("TFormxzcp"),
+         [](TFormmain *m) { return new TFormxzcp(m->openTask(QStringLiteral("TFormcpcx"))); }},
+        {QStringLiteral("TFormdyzl"),
+         [](TFormmain *m) { return new TFormdyzl(m->openTask(QStringLiteral("TFormcpcx"))); }},
         {QStringLiteral("TDialogfm"),
          [=](TFormmain *m) { return new TDialogfm(QStringLiteral("zhang"), overOperators(m)); }},
         {QStringLiteral("Tmmlr1_fm"),

@@ -1,0 +1,132 @@
+#include "goodsstore.h"
+
+#include "query.h"
+#include "tdbhouse.h"
+#include "textformat.h"
+#include "transaction.h"
+
+namespace GoodsStore {
+
+namespace {
+
+QString anywhere(const QString &text)
+{
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+// The price typed, 0 for an empty field; nothing when it is not a number.
+std::optional<double> priceOf(const Goods &g)
+{
+    if (g.price.trimmed().isEmpty())
+        return 0.0;
+    return TextFormat::parseDecimal(g.price);
+}
+
+} // namespace
+
+Goods fromCurrentRow(const Query *q)
+{
+    Goods g;
+    g.spmc = q->text(QStringLiteral("spmc"));
+    g.gg = q->text(QStringLiteral("gg"));
+    g.dw = q->text(QStringLiteral("dw"));
+    g.price = q->text(QStringLiteral("dj"));
+    return g;
+}
+
+void search(Query *q, const QString &text)
+{
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select * from h_spmcb where pyzjh like :pyzjh or gg like :gg or spmc "
+                          "like :spmc  order by gg "));
+    q->setParam(QStringLiteral("pyzjh"), anywhere(text));
+    q->setParam(QStringLiteral("gg"), anywhere(text));
+    q->setParam(QStringLiteral("spmc"), anywhere(text));
+    q->open();
+}
+
+void pickerSearch(Query *q, const QString &text)
+{
+    q->close();
+    q->clear();
+    q->add(QStringLiteral(
+        "select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg  order by gg "));
+    q->setParam(QStringLiteral("pyzjh"), anywhere(text));
+    q->setParam(QStringLiteral("gg"), anywhere(text));
+    q->open();
+}
+
+void listInEntryOrder(Query *q)
+{
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select * from h_spmcb order by iid "));
+    q->open();
+}
+
+QString check(const Goods &g)
+{
+    if (g.gg.isEmpty())
+        return QStringLiteral("规格型号不能为空！");
+    if (!priceOf(g))
+        return QStringLiteral("单价“%1”不是有效的数字，请重新输入！").arg(g.price);
+    return QString();
+}
+
+Saved save(Tdbhouse *db, const Goods &g, QString *refusal)
+{
+    const QString problem = check(g);
+    if (!problem.isEmpty()) {
+        if (refusal)
+            *refusal = problem;
+        return Saved::Refused;
+    }
+    const double price = *priceOf(g);
+
+    Transaction tx(db);
+    Query *q = db->qcx;
+    q->close();
+    q->clear();
+    q->add(
+        QStringLiteral("select count(*) as expr1001 from h_spmcb where gg= :gg and spmc= :spmc "));
+    q->setParam(QStringLiteral("gg"), g.gg);
+    q->setParam(QStringLiteral("spmc"), g.spmc);
+    q->open();
+    const bool stored = q->whole(QStringLiteral("expr1001")) != 0;
+    q->close();
+
+    if (stored) {
+        q = db->qup;
+        q->close();
+        q->clear();
+        q->add(QStringLiteral("delete from h_spmcb where gg= :gg and spmc= :spmc "));
+        q->setParam(QStringLiteral("gg"), g.gg);
+        q->setParam(QStringLiteral("spmc"), g.spmc);
+        q->exec();
+    }
+
+    q = db->qin;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("insert into h_spmcb(gg,dw,dj,spmc) values(:gg,:dw,:dj,:spmc)"));
+    q->setParam(QStringLiteral("gg"), g.gg);
+    q->setParam(QStringLiteral("dw"), g.dw);
+    q->setParam(QStringLiteral("dj"), price);
+    q->setParam(QStringLiteral("spmc"), g.spmc);
+    q->exec();
+    tx.commit();
+    return stored ? Saved::Changed : Saved::Added;
+}
+
+int remove(Tdbhouse *db, qint64 iid)
+{
+    Query *q = db->qup;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("delete from h_spmcb where iid= :iid "));
+    q->setParam(QStringLiteral("iid"), iid);
+    return q->exec();
+}
+
+} // namespace GoodsStore

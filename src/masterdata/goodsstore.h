@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+class Query;
+class Tdbhouse;
+
+// Goods (h_spmcb): the searches of the list and the picker, and the writes
+// of the editor and the list.
+namespace GoodsStore {
+
+// A goods row as the editor holds it: the price is the text typed.
+struct Goods
+{
+    QString spmc; // name
+    QString gg; // specification, required
+    QString dw; // unit
+    QString price; // unit price; empty means 0
+};
+
+// The goods on the current row of an open goods result, the price in the
+// general decimal form.
+Goods fromCurrentRow(const Query *q);
+
+// The list's search: text anywhere in the initials, the specification or the
+// name; ordered by specification.
+void search(Query *q, const QString &text);
+// The picker's search: text anywhere in the initials or the specification.
+void pickerSearch(Query *q, const QString &text);
+// Every goods row in the order of entry.
+void listInEntryOrder(Query *q);
+
+enum class Saved {
+    Refused, // a value cannot be saved; nothing was written
+    Added,
+    Changed // a row with the same name and specification was replaced
+};
+
+// The message for goods that cannot be saved, or an empty text.
+QString check(const Goods &g);
+
+// Saves after check() (whose message goes to *refusal): the rows with the
+// same specification and name are replaced by one new row, in one
+// transaction. Throws DbError when the database fails; nothing is changed
+// then.
+Saved save(Tdbhouse *db, const Goods &g, QString *refusal = nullptr);
+
+// Deletes the goods row with the identity; returns the rows deleted.
+int remove(Tdbhouse *db, qint64 iid);
+
+} // namespace GoodsStore

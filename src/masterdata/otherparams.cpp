@@ -1,0 +1,132 @@
+#include "otherparams.h"
+
+#include "query.h"
+#include "tdbhouse.h"
+#include "tglobal.h"
+#include "transaction.h"
+
+namespace OtherParams {
+
+SellerContact sellerContact(Tdbhouse *db)
+{
+    Query *q = db->qcx;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select * from h_cjxx "));
+    q->open();
+    SellerContact c;
+    if (!q->isEmpty()) {
+        c.wtdbr = q->text(QStringLiteral("wtdbr"));
+        c.qyfzr = q->text(QStringLiteral("qyfzr"));
+        c.lxdh = q->text(QStringLiteral("lxdh"));
+    }
+    q->close();
+    return c;
+}
+
+void saveSellerContact(Tdbhouse *db, const SellerContact &contact)
+{
+    Transaction tx(db);
+    Query *q = db->qup;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("delete from h_cjxx "));
+    q->exec();
+
+    q = db->qin;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("insert into h_cjxx(wtdbr,qyfzr,lxdh) values(:wtdbr,:qyfzr,:lxdh)"));
+    q->setParam(QStringLiteral("wtdbr"), contact.wtdbr);
+    q->setParam(QStringLiteral("qyfzr"), contact.qyfzr);
+    q->setParam(QStringLiteral("lxdh"), contact.lxdh);
+    q->exec();
+    tx.commit();
+}
+
+void openNotes(Tdbhouse *db)
+{
+    Query *q = db->qzzy;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select * from h_zyb order by zy "));
+    q->open();
+}
+
+bool addNote(Tdbhouse *db, const QString &text, QString *refusal)
+{
+    if (text.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("注意事项名称不能为空！");
+        return false;
+    }
+    Query *q = db->qin;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("insert into h_zyb(zy) values(:zy)"));
+    q->setParam(QStringLiteral("zy"), text);
+    q->exec();
+    openNotes(db);
+    return true;
+}
+
+void deleteNote(Tdbhouse *db, qint64 iid)
+{
+    Query *q = db->qup;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("delete from h_zyb where iid= :iid "));
+    q->setParam(QStringLiteral("iid"), iid);
+    q->exec();
+    openNotes(db);
+}
+
+void searchPhrases(Query *q, const QString &text)
+{
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc "));
+    q->setParam(QStringLiteral("zymc"), text + QLatin1Char('%'));
+    q->open();
+}
+
+void deletePhrase(Tdbhouse *db, Query *q, qint64 iid)
+{
+    Query *d = db->qup;
+    d->close();
+    d->clear();
+    d->add(QStringLiteral("delete from x_zyb where iid= :iid "));
+    d->setParam(QStringLiteral("iid"), iid);
+    d->exec();
+    // Same statement, same values: the list shows what is left.
+    q->close();
+    q->open();
+}
+
+void setFillInOnly(TGlobal *settings, bool fillInOnly)
+{
+    settings->strtdf = fillInOnly ? QStringLiteral("是") : QStringLiteral("否");
+}
+
+bool isFillInOnly(const TGlobal *settings)
+{
+    return settings->strtdf == QStringLiteral("是");
+}
+
+bool savePriceMemory(TGlobal *settings, const QString &value, QString *refusal)
+{
+    if (value != QStringLiteral("是") && value != QStringLiteral("否")) {
+        if (refusal)
+            *refusal = QStringLiteral("启用否，填写是或否");
+        return false;
+    }
+    const QString old = settings->strjyjg;
+    settings->strjyjg = value;
+    if (!settings->save()) {
+        settings->strjyjg = old;
+        return false;
+    }
+    return true;
+}
+
+} // namespace OtherParams

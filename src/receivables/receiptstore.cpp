@@ -1,0 +1,128 @@
+#include "receiptstore.h"
+
+#include "docnumber.h"
+#include "query.h"
+#include "tdbhouse.h"
+#include "transaction.h"
+
+namespace ReceiptStore {
+
+namespace {
+
+const QString receiptBz = QStringLiteral("应收款");
+
+void insertReceipt(Tdbhouse *db, const NewReceipt &r, const QString &number)
+{
+    Query *q = db->qins;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz )"));
+    q->add(QStringLiteral(" values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:khdh,:khmc,:bz)"));
+    q->setParam(QStringLiteral("zddh"), number);
+    q->setParam(QStringLiteral("sddh"), r.manualNumber);
+    q->setParam(QStringLiteral("htbh"), r.contractNumber);
+    q->setParam(QStringLiteral("zy"), r.note);
+    q->setParam(QStringLiteral("hkje"), r.amount);
+    q->setParam(QStringLiteral("djrq"), r.date);
+    q->setParam(QStringLiteral("czy"), r.operatorCode);
+    q->setParam(QStringLiteral("khdh"), r.phone);
+    q->setParam(QStringLiteral("khmc"), r.buyer);
+    q->setParam(QStringLiteral("bz"), receiptBz);
+    q->exec();
+}
+
+// Moves amount from the owed to the paid amount of the contract (a negative
+// amount moves it back); returns the contracts changed.
+int movePayment(Tdbhouse *db, const QString &contractNumber, double amount)
+{
+    Query *q = db->qup;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("update h_htb set djje=djje+ :t0,wfkje=wfkje- :t1  where htbh= :htbh "));
+    q->setParam(QStringLiteral("t0"), amount);
+    q->setParam(QStringLiteral("t1"), amount);
+    q->setParam(QStringLiteral("htbh"), contractNumber);
+    return q->exec();
+}
+
+void keepNotePhrase(Tdbhouse *db, const QString &note)
+{
+    Query *q = db->qcx;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select count(*) as expr1001 from x_zyb where zymc= :zymc "));
+    q->setParam(QStringLiteral("zymc"), note);
+    q->open();
+    const qint64 n = q->whole(QStringLiteral("expr1001"));
+    q->close();
+    if (n > 0)
+        return;
+    Query *ins = db->qins;
+    ins->close();
+    ins->clear();
+    ins->add(QStringLiteral("insert into x_zyb(zymc) values(:zymc)"));
+    ins->setParam(QStringLiteral("zymc"), note);
+    ins->exec();
+}
+
+} // namespace
+
+QString record(Tdbhouse *db, const NewReceipt &receipt)
+{
+    Transaction tx(db);
+    const QString number = DocNumber::insertWithNumber(
+        db, DocNumber::Kind::Receipt,
+        [db, &receipt](const QString &n) { insertReceipt(db, receipt, n); }, receipt.number);
+    if (movePayment(db, receipt.contractNumber, receipt.amount) == 0) {
+        throw ReceiptRefused(QStringLiteral("合同编号为“%1”的合同已不存在，应收款没有保存！")
+                                 .arg(receipt.contractNumber));
+    }
+    if (!receipt.note.isEmpty())
+        keepNotePhrase(db, receipt.note);
+    tx.commit();
+    return number;
+}
+
+bool remove(Tdbhouse *db, const QString &number)
+{
+    Transaction tx(db);
+    Query *q = db->qcx;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select htbh,hkje from h_hkb where zddh= :zddh "));
+    q->setParam(QStringLiteral("zddh"), number);
+    q->open();
+    if (q->isEmpty()) {
+        q->close();
+        return false;
+    }
+    const QString contractNumber = q->text(QStringLiteral("htbh"));
+    const double amount = q->number(QStringLiteral("hkje"));
+    q->close();
+
+    // The delete comes first: of two operators deleting the same receipt at
+    // once, only the one whose delete removed it reverses the amount.
+    Query *del = db->qup;
+    del->close();
+    del->clear();
+    del->add(QStringLiteral("delete from h_hkb where zddh= :zddh "));
+    del->setParam(QStringLiteral("zddh"), number);
+    if (del->exec() == 0)
+        return false;
+    movePayment(db, contractNumber, -amount);
+    tx.commit();
+    return true;
+}
+
+bool setCompleted(Tdbhouse *db, qint64 iid, bool completed)
+{
+    Query *q = db->qup;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("update h_htb set sfwc= :sfwc where iid= :iid "));
+    q->setParam(QStringLiteral("sfwc"), completed ? QStringLiteral("是") : QStringLiteral("否"));
+    q->setParam(QStringLiteral("iid"), iid);
+    return q->exec() > 0;
+}
+
+} // namespace ReceiptStore

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "dberror.h"
+
+#include <QDate>
+#include <QString>
+
+class Tdbhouse;
+
+// A receipt as the operator entered it, ready to be stored.
+struct NewReceipt
+{
+    QString number; // zddh the window shows; empty: one is drawn
+    QString manualNumber; // sddh, free text
+    QString contractNumber; // htbh of the contract paid
+    QString note; // zy
+    double amount = 0; // hkje
+    QDate date; // djrq
+    QString operatorCode; // czy
+    QString phone; // khdh, copied from the contract
+    QString buyer; // khmc, copied from the contract
+};
+
+// A receipt write that was refused because the contract or receipt it needs is
+// gone (another operator changed it meanwhile); nothing was written.
+// message() is the text for the operator.
+class ReceiptRefused : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+// The writes of the receivables windows. Each runs in one transaction, and the
+// amounts of a contract are changed by the database from what it stores, so
+// payments that several operators record at once all count.
+namespace ReceiptStore {
+
+// Stores the receipt, adds its amount to the contract's paid amount (djje) and
+// takes it from the amount owed (wfkje), and adds a note that is not yet a
+// note phrase to x_zyb. A proposed number that another client has taken
+// meanwhile is replaced by the next free one. Returns the number stored.
+// Throws ReceiptRefused when no contract has the number, DbError on failure.
+QString record(Tdbhouse *db, const NewReceipt &receipt);
+
+// Deletes the receipt and gives its stored amount back to its contract: the
+// paid amount falls and the amount owed rises. Returns false, with nothing
+// changed, when no receipt has the number (it was deleted meanwhile).
+bool remove(Tdbhouse *db, const QString &number);
+
+// Sets a contract's completion ("是" or "否") by its row identity. Returns
+// false when no contract has the identity any more (it was changed or deleted
+// since the list was read).
+bool setCompleted(Tdbhouse *db, qint64 iid, bool completed);
+
+} // namespace ReceiptStore

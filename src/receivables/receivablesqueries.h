@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+class Tdbhouse;
+
+// The lists of the receivables windows, each opened on its shared statement
+// object for its grid. Every value is a bound parameter; LIKE patterns carry
+// their wildcards in the value, and date bounds are dates (midnight), so the
+// statements run unchanged on every backend. Failures throw DbError.
+namespace ReceivablesQueries {
+
+// A date condition as typed: nothing for an empty field, the date when the
+// text is one (a time after it is ignored), otherwise *message names the
+// field and the text. Dates the databases cannot all keep (before 1753) count
+// as no date.
+std::optional<QDate> dateCondition(const QString &text, const QString &label, QString *message);
+
+// Conditions of the collections window's contract list.
+struct ContractFilter
+{
+    enum class Payment { All, PaidUp, Owing };
+    enum class Completion { All, Completed, NotCompleted };
+
+    QString buyer; // part of the buyer's name
+    QString contractNumber; // beginning of the contract number; empty: any
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    Payment payment = Payment::All;
+    Completion completion = Completion::All;
+};
+
+// qhthz: the contracts that match, ordered by buyer and contract number.
+void openContracts(Tdbhouse *db, const ContractFilter &filter);
+// qhkmxcx: the receipts of one contract, oldest first.
+void openContractReceipts(Tdbhouse *db, const QString &contractNumber);
+
+// qzqk: what each buyer whose name contains the text still owes, counting
+// only contracts with something owed; returns the grand total (qsum).
+double openOwedPerBuyer(Tdbhouse *db, const QString &buyer);
+
+// Conditions of the receipts by buyer.
+struct ReceiptFilter
+{
+    QString buyer; // part of the buyer's name
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    bool byBuyer = false; // ordered by buyer instead of date
+};
+
+// qhkmx: the receipts that match; returns the sum of their amounts (qsum).
+double openReceipts(Tdbhouse *db, const ReceiptFilter &filter);
+
+} // namespace ReceivablesQueries

@@ -1,0 +1,427 @@
+#include "datefield.h"
+#include "fixture.h"
+#include "gridexport.h"
+#include "modaldriver.h"
+#include "receiptstore.h"
+#include "scriptedprompter.h"
+#include "session.h"
+#include "textformat.h"
+#include "tformhtskgl.h"
+#include "tformxzhk.h"
+#include "workbookreader.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+// The collections window: its filters, the receipts of the chosen contract,
+// new receipts through receipt entry, deleting receipts, completion and the
+// export of the contract list.
+class TestCollections : public QObject, private ReceivablesFixture
+{
+    Q_OBJECT
+
+    static QString day(int offset)
+    {
+        return TextFormat::date(QDate::currentDate().addDays(offset));
+    }
+    static QDateTime at(int offset)
+    {
+        return QDateTime(QDate::currentDate().addDays(offset), QTime(0, 0));
+    }
+
+    const QString beijing = QStringLiteral("北京华信电器有限公司");
+    const QString nanjing = QStringLiteral("南京恒通五金厂");
+    const QString shenzhen = QStringLiteral("深圳宏达机械有限公司");
+
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<TFormhtskgl> m_window;
+
+    QStringList listed(Query *q) { return columnOf(q, QStringLiteral("htbh")); }
+    QString current(Query *q)
+    {
+        return q->isOpen() && !q->isEmpty() ? q->text(QStringLiteral("htbh")) : QString();
+    }
+    QStringList receiptsShown() { return columnOf(db->qhkmxcx, QStringLiteral("zddh")); }
+
+    void selectContract(const QString &htbh)
+    {
+        const int row = listed(db->qhthz).indexOf(htbh);
+        QVERIFY2(row >= 0, qPrintable(htbh));
+        QTableView *g = m_window->contractGrid();
+        g->selectionModel()->setCurrentIndex(g->model()->index(row, 0),
+                                             QItemSelectionModel::ClearAndSelect
+                                                 | QItemSelectionModel::Rows);
+        QCOMPARE(current(db->qhthz), htbh);
+    }
+
+    // Runs "新增应收款" and saves amount in the receipt entry that opens;
+    // before saving, meanwhile() runs (another operator at work). Returns
+    // what the entry showed as owed and paid.
+    QStringList payThroughWindow(const QString &amount, const std::function<void()> &meanwhile = {})
+    {
+        QStringList shown;
+        ModalDriver::onNextModal([&](QWidget *w) {
+            auto *entry = qobject_cast<TFormxzhk *>(w);
+            if (!entry) {
+                w->close();
+                return;
+            }
+            shown << entry->shownField(QStringLiteral("合同编号"))->text()
+                  << entry->shownField(QStringLiteral("本张单据总欠"))->text()
+                  << entry->shownField(QStringLiteral("本张单据已还款"))->text();
+            if (meanwhile)
+                meanwhile();
+            entry->amountField()->setText(amount);
+            entry->button(QStringLiteral("保存"))->click();
+            if (entry->isVisible())
+                entry->reject();
+        });
+        m_window->button(QStringLiteral("新增应收款"))->click();
+        return shown;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(openDatabase());
+        session().operatorCode = QStringLiteral("admin");
+        selectedRowKey().clear();
+        addContract(QStringLiteral("HT-001"), beijing, 900, 300, QDate::currentDate());
+        addContract(QStringLiteral("HT-002"), beijing, 500, 500, QDate::currentDate().addDays(-30),
+                    QStringLiteral("是"));
+        addContract(QStringLiteral("HT-003"), nanjing, 400, 450, QDate::currentDate().addDays(-10),
+                    QString(""));
+        addContract(QStringLiteral("HT-004"), nanjing, 100, 0, QDate::currentDate().addDays(-31),
+                    QStringLiteral("否"));
+        addContract(QStringLiteral("HT-010"), shenzhen, 200, 0, QDate::currentDate().addDays(-1),
+                    QStringLiteral("是"));
+        addContract(QStringLiteral("HT-011"), shenzhen, 300, 100, QDate::currentDate().addDays(1));
+        addReceipt(QStringLiteral("HK00000000100001"), QStringLiteral("HT-001"), beijing, 300,
+                   at(0), QStringLiteral("定金"));
+        addReceipt(QStringLiteral("HK00000000100002"), QStringLiteral("HT-002"), beijing, 300,
+                   at(-30), QStringLiteral("定金"));
+        addReceipt(QStringLiteral("HK00000000100003"), QStringLiteral("HT-002"), beijing, 200,
+                   at(-20));
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_window = std::make_unique<TFormhtskgl>();
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_window->resize(1200, 700);
+        m_window->show();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_prompter.reset();
+        closeDatabase();
+    }
+
+    // The last 30 days of every buyer, by buyer and contract number, with
+    // the receipts of the first contract.
+    void opening()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("合同收款情况管理"));
+        QCOMPARE(m_window->fromField()->text(), day(-30));
+        QCOMPARE(m_window->toField()->text(), day(0));
+        QCOMPARE(m_window->fromField()->mode(), DateField::ButtonMode::ShownWithFocus);
+        QCOMPARE(listed(db->qhthz), QStringList({ "HT-001", "HT-002", "HT-003", "HT-010" }));
+        QCOMPARE(receiptsShown(), QStringList { "HK00000000100001" });
+        QVERIFY(m_window->receiptGrid()->isColumnHidden(1)); // the manual number
+        QCOMPARE(m_window->receiptGrid()->model()->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("手动单号"));
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("buyer");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<QString>("completion");
+        QTest::addColumn<QStringList>("expected");
+        const QString all = QStringLiteral("所有");
+        QTest::newRow("no condition")
+            << ""
+            << ""
+            << ""
+            << "" << all << all
+            << QStringList { "HT-001", "HT-002", "HT-003", "HT-004", "HT-010", "HT-011" };
+        QTest::newRow("buyer contains") << "华信"
+                                        << ""
+                                        << ""
+                                        << "" << all << all << QStringList { "HT-001", "HT-002" };
+        QTest::newRow("number begins") << ""
+                                       << "HT-01"
+                                       << ""
+                                       << "" << all << all << QStringList { "HT-010", "HT-011" };
+        QTest::newRow("number inside") << ""
+                                       << "01"
+                                       << ""
+                                       << "" << all << all << QStringList {};
+        QTest::newRow("paid up with overpaid")
+            << ""
+            << ""
+            << ""
+            << ""
+            << "已付清" << all << QStringList { "HT-002", "HT-003" };
+        QTest::newRow("owing") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "未付清" << all
+                               << QStringList { "HT-001", "HT-004", "HT-010", "HT-011" };
+        QTest::newRow("completed") << ""
+                                   << ""
+                                   << ""
+                                   << "" << all << "合同完成" << QStringList { "HT-002", "HT-010" };
+        QTest::newRow("not completed, empty left out")
+            << ""
+            << ""
+            << ""
+            << "" << all << "合同未完成" << QStringList { "HT-001", "HT-004", "HT-011" };
+        QTest::newRow("from alone")
+            << ""
+            << "" << day(-1) << "" << all << all << QStringList { "HT-001", "HT-010", "HT-011" };
+        QTest::newRow("to alone, that day included")
+            << ""
+            << ""
+            << "" << day(-30) << all << all << QStringList { "HT-002", "HT-004" };
+        QTest::newRow("together") << "深圳"
+                                  << "HT" << day(-5) << day(5) << "未付清"
+                                  << "合同未完成" << QStringList { "HT-011" };
+    }
+    void filters()
+    {
+        QFETCH(QString, buyer);
+        QFETCH(QString, number);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, payment);
+        QFETCH(QString, completion);
+        QFETCH(QStringList, expected);
+        m_window->buyerField()->setText(buyer);
+        m_window->numberField()->setText(number);
+        m_window->fromField()->setText(from);
+        m_window->toField()->setText(to);
+        m_window->choice(payment, 0)->setChecked(true);
+        m_window->choice(completion, 1)->setChecked(true);
+        m_window->button(QStringLiteral("查询"))->click();
+        QCOMPARE(listed(db->qhthz), expected);
+        const QStringList receipts = expected.isEmpty()
+            ? QStringList()
+            : values(QStringLiteral("select zddh from h_hkb where htbh='%1' order by djrq")
+                         .arg(expected.first()),
+                     QStringLiteral("zddh"));
+        QCOMPARE(receiptsShown(), receipts);
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    // A date condition that is no date is named, and the lists stay.
+    void badDate()
+    {
+        selectContract(QStringLiteral("HT-002"));
+        m_window->toField()->setText(QStringLiteral("2024-02-30"));
+        m_window->button(QStringLiteral("查询"))->click();
+        QCOMPARE(m_prompter->messages.size(), 1);
+        QVERIFY(m_prompter->lastMessage().contains(QStringLiteral("签订日期到“2024-02-30”")));
+        QCOMPARE(listed(db->qhthz), QStringList({ "HT-001", "HT-002", "HT-003", "HT-010" }));
+        QCOMPARE(current(db->qhthz), QStringLiteral("HT-002"));
+        QCOMPARE(receiptsShown(), QStringList({ "HK00000000100002", "HK00000000100003" }));
+    }
+
+    // Choosing a contract shows its receipts and makes it the selected row.
+    void chosenContract()
+    {
+        selectContract(QStringLiteral("HT-002"));
+        QCOMPARE(receiptsShown(), QStringList({ "HK00000000100002", "HK00000000100003" }));
+        QCOMPARE(selectedRowKey(), zddjh(QStringLiteral("HT-002")));
+        selectContract(QStringLiteral("HT-003"));
+        QCOMPARE(receiptsShown(), QStringList());
+        QCOMPARE(selectedRowKey(), zddjh(QStringLiteral("HT-003")));
+    }
+
+    // Two receipts one after the other: each entry starts from the amounts
+    // the one before left, and the list comes back to the contract paid.
+    void receiptsInTurn()
+    {
+        // A key left by another list does not move the list elsewhere.
+        selectedRowKey() = zddjh(QStringLiteral("HT-010"));
+        QCOMPARE(payThroughWindow(QStringLiteral("250")), QStringList({ "HT-001", "600", "300" }));
+        QCOMPARE(m_prompter->lastMessage(), QStringLiteral("数据保存成功！"));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
+        QCOMPARE(current(db->qhthz), QStringLiteral("HT-001"));
+        QCOMPARE(db->qhthz->text(QStringLiteral("wfkje")), QStringLiteral("350"));
+        QCOMPARE(receiptsShown().size(), 2);
+
+        QCOMPARE(payThroughWindow(QStringLiteral("100.5")),
+                 QStringList({ "HT-001", "350", "550" }));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(650.5, 249.5));
+
+        selectContract(QStringLiteral("HT-010"));
+        QCOMPARE(payThroughWindow(QStringLiteral("200")), QStringList({ "HT-010", "200", "0" }));
+        QCOMPARE(current(db->qhthz), QStringLiteral("HT-010"));
+        QCOMPARE(db->qhkmxcx->rowCount(), 1);
+        QCOMPARE(db->qhkmxcx->text(QStringLiteral("htbh")), QStringLiteral("HT-010"));
+    }
+
+    // Another operator pays the same contract while the entry is open: both
+    // payments count.
+    void otherOperatorMeanwhile()
+    {
+        Tdbhouse other(QStringLiteral("other-operator"));
+        QString error;
+        QVERIFY2(other.openConnection(tdb->settings(), &error), qPrintable(error));
+        const QStringList shown = payThroughWindow(QStringLiteral("250"), [&] {
+            NewReceipt r;
+            r.contractNumber = QStringLiteral("HT-001");
+            r.buyer = beijing;
+            r.amount = 100;
+            r.date = QDate::currentDate();
+            ReceiptStore::record(&other, r);
+        });
+        QCOMPARE(shown, QStringList({ "HT-001", "600", "300" }));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(650.0, 250.0));
+        QCOMPARE(receiptsShown().size(), 3);
+    }
+
+    void deleteReceipt()
+    {
+        selectContract(QStringLiteral("HT-002"));
+        m_prompter->answers << false;
+        m_window->button(QStringLiteral("删除应收款"))->click();
+        QCOMPARE(
+            m_prompter->questions,
+            QStringList { QStringLiteral("您确定要删除自动单号为：HK00000000100002记录吗？") });
+        QCOMPARE(amounts(QStringLiteral("HT-002")), std::make_pair(500.0, 0.0));
+
+        // The deposit goes back like any receipt; the list stays on the
+        // contract whose receipts it shows.
+        m_window->button(QStringLiteral("删除应收款"))->click();
+        QCOMPARE(amounts(QStringLiteral("HT-002")), std::make_pair(200.0, 300.0));
+        QCOMPARE(current(db->qhthz), QStringLiteral("HT-002"));
+        QCOMPARE(db->qhthz->text(QStringLiteral("djje")), QStringLiteral("200"));
+        QCOMPARE(receiptsShown(), QStringList { "HK00000000100003" });
+        QVERIFY(m_prompter->messages.isEmpty());
+
+        // Deleted meanwhile by another operator: said, and nothing reversed twice.
+        QVERIFY(ReceiptStore::remove(db.get(), QStringLiteral("HK00000000100003")));
+        m_window->button(QStringLiteral("删除应收款"))->click();
+        QCOMPARE(amounts(QStringLiteral("HT-002")), std::make_pair(0.0, 500.0));
+        QVERIFY(m_prompter->lastMessage().contains(QStringLiteral("已不存在")));
+        QCOMPARE(receiptsShown(), QStringList());
+
+        // Nothing to delete: nothing asked.
+        m_prompter->reset();
+        m_window->button(QStringLiteral("删除应收款"))->click();
+        QVERIFY(m_prompter->questions.isEmpty());
+    }
+
+    void completion_data()
+    {
+        QTest::addColumn<QString>("htbh");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("said"); // message, or the question asked
+        QTest::addColumn<QString>("result");
+        QTest::newRow("already completed")
+            << "HT-002"
+            << "合同完成" << true << "此合同已经是完成状态，不能再设置"
+            << "是";
+        QTest::newRow("already not completed")
+            << "HT-001"
+            << "合同完成取消" << true << "此合同已经是未完成状态，不用取消"
+            << "否";
+        QTest::newRow("complete, no")
+            << "HT-001"
+            << "合同完成" << false << "您确定要把合同编号为:HT-001记录设置为完成状态吗？"
+            << "否";
+        QTest::newRow("complete") << "HT-001"
+                                  << "合同完成" << true
+                                  << "您确定要把合同编号为:HT-001记录设置为完成状态吗？"
+                                  << "是";
+        QTest::newRow("not complete")
+            << "HT-010"
+            << "合同完成取消" << true
+            << "您确定要把合同编号为:HT-010的合同状态设置为没有完成状态吗？"
+            << "否";
+        QTest::newRow("neither, complete")
+            << "HT-003"
+            << "合同完成" << true << "您确定要把合同编号为:HT-003记录设置为完成状态吗？"
+            << "是";
+        QTest::newRow("neither, not complete")
+            << "HT-003"
+            << "合同完成取消" << true
+            << "您确定要把合同编号为:HT-003的合同状态设置为没有完成状态吗？"
+            << "否";
+    }
+    void completion()
+    {
+        QFETCH(QString, htbh);
+        QFETCH(QString, command);
+        QFETCH(bool, answer);
+        QFETCH(QString, said);
+        QFETCH(QString, result);
+        selectContract(htbh);
+        m_prompter->answers << answer;
+        m_window->button(command)->click();
+        QCOMPARE(m_prompter->messages + m_prompter->questions, QStringList { said });
+        QCOMPARE(values(QStringLiteral("select sfwc from h_htb where htbh='%1'").arg(htbh),
+                        QStringLiteral("sfwc")),
+                 QStringList { result });
+        QCOMPARE(current(db->qhthz), htbh);
+        QCOMPARE(db->qhthz->text(QStringLiteral("sfwc")), result);
+    }
+
+    // A contract replaced by another operator since the list was read is
+    // not marked, and the operator is told.
+    void completionOfChangedContract()
+    {
+        exec(QStringLiteral("delete from h_htb where htbh= :htbh"),
+             { { QStringLiteral("htbh"), QStringLiteral("HT-001") } });
+        addContract(QStringLiteral("HT-001"), beijing, 900, 300, QDate::currentDate(),
+                    QStringLiteral("否"));
+        m_window->button(QStringLiteral("合同完成"))->click();
+        QCOMPARE(m_prompter->questions.size(), 1);
+        QCOMPARE(m_prompter->messages.size(), 1);
+        QVERIFY(m_prompter->lastMessage().contains(QStringLiteral("HT-001")));
+        QCOMPARE(values(QStringLiteral("select sfwc from h_htb where htbh='HT-001'"),
+                        QStringLiteral("sfwc")),
+                 QStringList { QStringLiteral("否") });
+    }
+
+    // The contract list goes to the workbook, not the receipts.
+    void exportContracts()
+    {
+        QTemporaryDir dir;
+        GridExport::setOpener([](const QString &) { return true; });
+        m_prompter->files << dir.filePath(QStringLiteral("收款.xlsx"));
+        m_window->button(QStringLiteral("导出汇总到Excel"))->click();
+        GridExport::setOpener({});
+        WorkbookReader book;
+        QVERIFY2(book.open(dir.filePath(QStringLiteral("收款.xlsx"))),
+                 qPrintable(book.errorString()));
+        QCOMPARE(book.row(0),
+                 QStringList({ "合同编号", "买方名称", "电话", "签订日期", "交货日期", "总数量",
+                               "总金额", "已付金额", "未付款金额", "合同完成否" }));
+        QCOMPARE(book.rowCount(), 5);
+        QCOMPARE(book.cell(1, 0), QStringLiteral("HT-001"));
+        QCOMPARE(book.cell(1, 8), QStringLiteral("600"));
+
+        // An empty list exports nothing and asks nothing.
+        m_prompter->reset();
+        m_window->buyerField()->setText(QStringLiteral("没有这个买方"));
+        m_window->button(QStringLiteral("查询"))->click();
+        m_window->button(QStringLiteral("导出汇总到Excel"))->click();
+        QVERIFY(m_prompter->fileCaptions.isEmpty());
+    }
+};
+
+HETONG_DB_TEST_MAIN(TestCollections)
+
+#include "tst_collections.moc"

@@ -1,0 +1,257 @@
+#include "docnumber.h"
+#include "fixture.h"
+#include "receiptstore.h"
+#include "session.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <barrier>
+
+// The writes behind receipt entry, receipt deletion and contract completion:
+// amounts moved by the database, one transaction per command, unique numbers.
+class TestReceiptStore : public QObject, private ReceivablesFixture
+{
+    Q_OBJECT
+
+    NewReceipt receipt(const QString &htbh, double amount, const QString &note = QString())
+    {
+        NewReceipt r;
+        r.contractNumber = htbh;
+        r.buyer = QStringLiteral("上海宏达机械有限公司");
+        r.phone = QStringLiteral("021-60001234");
+        r.manualNumber = QStringLiteral("SD-7");
+        r.note = note;
+        r.amount = amount;
+        r.date = QDate(2024, 3, 5);
+        r.operatorCode = QStringLiteral("admin");
+        return r;
+    }
+
+    int receiptCount()
+    {
+        return values(QStringLiteral("select zddh from h_hkb"), QStringLiteral("zddh")).size();
+    }
+
+    QStringList phrases()
+    {
+        return values(QStringLiteral("select zymc from x_zyb order by zymc"),
+                      QStringLiteral("zymc"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(openDatabase());
+        session().operatorCode = QStringLiteral("admin");
+        addContract(QStringLiteral("HT-001"), QStringLiteral("上海宏达机械有限公司"), 900, 300);
+    }
+    void cleanup() { closeDatabase(); }
+
+    // 900 in total, 300 paid, 250 recorded: 550 paid and 350 owed.
+    void recordMovesThePayment()
+    {
+        const QString n = ReceiptStore::record(
+            db.get(), receipt(QStringLiteral("HT-001"), 250, QStringLiteral("货款")));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
+
+        Query *q = db->qcx;
+        q->close();
+        q->clear();
+        q->add(QStringLiteral("select * from h_hkb"));
+        q->open();
+        QCOMPARE(q->rowCount(), 1);
+        QCOMPARE(q->text(QStringLiteral("zddh")), n);
+        QCOMPARE(n.left(8),
+                 QStringLiteral("HK") + QDate::currentDate().toString(QStringLiteral("yyMMdd")));
+        QCOMPARE(q->text(QStringLiteral("sddh")), QStringLiteral("SD-7"));
+        QCOMPARE(q->text(QStringLiteral("htbh")), QStringLiteral("HT-001"));
+        QCOMPARE(q->text(QStringLiteral("zy")), QStringLiteral("货款"));
+        QCOMPARE(q->number(QStringLiteral("hkje")), 250.0);
+        QCOMPARE(q->dateTime(QStringLiteral("djrq")), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        QCOMPARE(q->text(QStringLiteral("czy")), QStringLiteral("admin"));
+        QCOMPARE(q->text(QStringLiteral("khdh")), QStringLiteral("021-60001234"));
+        QCOMPARE(q->text(QStringLiteral("khmc")), QStringLiteral("上海宏达机械有限公司"));
+        QCOMPARE(q->text(QStringLiteral("bz")), QStringLiteral("应收款"));
+        QVERIFY(q->value(QStringLiteral("xcrq")).isNull());
+        q->close();
+
+        // A second receipt counts from the stored amounts; more than owed
+        // leaves a negative owed amount.
+        ReceiptStore::record(db.get(), receipt(QStringLiteral("HT-001"), 400));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(950.0, -50.0));
+        QCOMPARE(receiptCount(), 2);
+    }
+
+    // A number that another client stored meanwhile is replaced by the next.
+    void takenNumberIsRedrawn()
+    {
+        const QString proposed = DocNumber::nextReceiptNumber(db.get());
+        NewReceipt other = receipt(QStringLiteral("HT-001"), 100);
+        other.number = proposed;
+        QCOMPARE(ReceiptStore::record(db.get(), other), proposed);
+
+        NewReceipt mine = receipt(QStringLiteral("HT-001"), 250);
+        mine.number = proposed;
+        const QString stored = ReceiptStore::record(db.get(), mine);
+        QCOMPARE(stored, proposed.left(11) + QStringLiteral("00002"));
+        QCOMPARE(
+            values(QStringLiteral("select hkje from h_hkb order by zddh"), QStringLiteral("hkje")),
+            QStringList({ QStringLiteral("100"), QStringLiteral("250") }));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(650.0, 250.0));
+    }
+
+    // A note becomes a phrase once; an empty note adds none.
+    void notePhrases()
+    {
+        exec(QStringLiteral("insert into x_zyb(zymc) values(:zymc)"),
+             { { QStringLiteral("zymc"), QStringLiteral("定金") } });
+        ReceiptStore::record(db.get(), receipt(QStringLiteral("HT-001"), 1));
+        QCOMPARE(phrases(), QStringList { QStringLiteral("定金") });
+        ReceiptStore::record(db.get(),
+                             receipt(QStringLiteral("HT-001"), 1, QStringLiteral("定金")));
+        ReceiptStore::record(db.get(),
+                             receipt(QStringLiteral("HT-001"), 1, QStringLiteral("尾款")));
+        ReceiptStore::record(db.get(),
+                             receipt(QStringLiteral("HT-001"), 1, QStringLiteral("尾款")));
+        QCOMPARE(phrases(), QStringList({ QStringLiteral("定金"), QStringLiteral("尾款") }));
+    }
+
+    // Nothing of a refused or failed receipt stays: no receipt without its
+    // payment, no phrase of it.
+    void failedRecordLeavesNothing()
+    {
+        QVERIFY_THROWS_EXCEPTION(
+            ReceiptRefused,
+            ReceiptStore::record(db.get(),
+                                 receipt(QStringLiteral("HT-404"), 10, QStringLiteral("新摘要"))));
+        QCOMPARE(receiptCount(), 0);
+        QCOMPARE(phrases(), QStringList());
+
+        blockContractUpdates();
+        QVERIFY_THROWS_EXCEPTION(
+            DbError,
+            ReceiptStore::record(db.get(),
+                                 receipt(QStringLiteral("HT-001"), 10, QStringLiteral("新摘要"))));
+        QCOMPARE(receiptCount(), 0);
+        QCOMPARE(phrases(), QStringList());
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(300.0, 600.0));
+    }
+
+    // Deleting gives the stored amount back, the deposit like any receipt;
+    // a receipt already gone changes nothing.
+    void removeReverses()
+    {
+        addReceipt(QStringLiteral("HK24030500100001"), QStringLiteral("HT-001"),
+                   QStringLiteral("上海宏达机械有限公司"), 300,
+                   QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QStringLiteral("定金"));
+        const QString later
+            = ReceiptStore::record(db.get(), receipt(QStringLiteral("HT-001"), 250));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
+
+        QVERIFY(ReceiptStore::remove(db.get(), QStringLiteral("HK24030500100001")));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(250.0, 650.0));
+        QCOMPARE(values(QStringLiteral("select zddh from h_hkb"), QStringLiteral("zddh")),
+                 QStringList { later });
+
+        QVERIFY(!ReceiptStore::remove(db.get(), QStringLiteral("HK24030500100001")));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(250.0, 650.0));
+
+        QVERIFY(ReceiptStore::remove(db.get(), later));
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(0.0, 900.0));
+    }
+
+    // A reversal that fails keeps the receipt.
+    void failedRemoveKeepsTheReceipt()
+    {
+        addReceipt(QStringLiteral("HK24030500100001"), QStringLiteral("HT-001"),
+                   QStringLiteral("上海宏达机械有限公司"), 300,
+                   QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QStringLiteral("定金"));
+        blockContractUpdates();
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, ReceiptStore::remove(db.get(), QStringLiteral("HK24030500100001")));
+        QCOMPARE(receiptCount(), 1);
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(300.0, 600.0));
+    }
+
+    void setCompleted()
+    {
+        const qint64 iid = values(QStringLiteral("select iid from h_htb"), QStringLiteral("iid"))
+                               .first()
+                               .toLongLong();
+        QVERIFY(ReceiptStore::setCompleted(db.get(), iid, true));
+        QCOMPARE(values(QStringLiteral("select sfwc from h_htb"), QStringLiteral("sfwc")),
+                 QStringList { QStringLiteral("是") });
+        QVERIFY(ReceiptStore::setCompleted(db.get(), iid, false));
+        QCOMPARE(values(QStringLiteral("select sfwc from h_htb"), QStringLiteral("sfwc")),
+                 QStringList { QStringLiteral("否") });
+        // A contract replaced meanwhile has another identity.
+        QVERIFY(!ReceiptStore::setCompleted(db.get(), iid + 1000, true));
+        QCOMPARE(values(QStringLiteral("select sfwc from h_htb"), QStringLiteral("sfwc")),
+                 QStringList { QStringLiteral("否") });
+    }
+
+    // Operators on their own connections pay the same contract at the same
+    // moment, each round with the same drawn number: every payment counts and
+    // every receipt keeps a number of its own.
+    void operatorsPayAtOnce()
+    {
+        constexpr int clients = 3;
+        constexpr int rounds = 8;
+        const ConnectionSettings settings = tdb->settings();
+        std::barrier sync(clients);
+        QString errors[clients];
+        QStringList numbers[clients];
+        auto work = [&](int client) {
+            Tdbhouse own(QStringLiteral("operator-%1").arg(client));
+            QString error;
+            bool open = own.openConnection(settings, &error);
+            for (int i = 0; i < rounds; ++i) {
+                // Everybody draws before anybody stores.
+                QString drawn;
+                try {
+                    if (open)
+                        drawn = DocNumber::nextReceiptNumber(&own);
+                } catch (const DbError &e) {
+                    error = e.message();
+                    open = false;
+                }
+                sync.arrive_and_wait();
+                if (!open)
+                    continue;
+                NewReceipt r = receipt(QStringLiteral("HT-001"), 10 * (client + 1));
+                r.number = drawn;
+                try {
+                    numbers[client] << ReceiptStore::record(&own, r);
+                } catch (const DbError &e) {
+                    error = e.message();
+                    open = false;
+                }
+            }
+            errors[client] = error;
+        };
+        std::unique_ptr<QThread> threads[clients];
+        for (int i = 0; i < clients; ++i) {
+            threads[i].reset(QThread::create(work, i));
+            threads[i]->start();
+        }
+        for (auto &t : threads)
+            t->wait();
+        for (const QString &e : errors)
+            QVERIFY2(e.isEmpty(), qPrintable(e));
+
+        const double paid = rounds * (10 + 20 + 30);
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(300 + paid, 600 - paid));
+        QStringList all = numbers[0] + numbers[1] + numbers[2];
+        all.sort();
+        QCOMPARE(all.size(), clients * rounds);
+        QCOMPARE(all.removeDuplicates(), 0);
+        QCOMPARE(
+            values(QStringLiteral("select zddh from h_hkb order by zddh"), QStringLiteral("zddh")),
+            all);
+    }
+};
+
+HETONG_DB_TEST_MAIN(TestReceiptStore)
+
+#include "tst_receiptstore.moc"
