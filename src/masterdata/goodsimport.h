@@ -11,11 +11,11 @@ class Tdbhouse;
 class WorkbookReader;
 
 // The goods import: the first sheet of a workbook, row 1 titles, from row 2
-// on one product per row with its name, specification, unit and price in
+// on one product per row with its name, model, unit and price in
 // columns A to D.
 namespace GoodsImport {
 
-// A sheet row that imports: both name and specification given.
+// A sheet row that imports: both name and model given.
 struct Row
 {
     int sheetRow = 0; // as the spreadsheet numbers it, from 2
@@ -27,7 +27,7 @@ struct Row
 
 // The rows to import, in sheet order. Texts are trimmed; a price that does
 // not read as a number (an empty cell included) is 0; rows without a name or
-// a specification are left out.
+// a model are left out.
 QList<Row> rowsOf(const WorkbookReader &book);
 
 // A sheet row the database refused. message() names the row and says that
@@ -49,7 +49,7 @@ private:
 // Called now and then with the sheet row reached.
 using Progress = std::function<void(int sheetRow)>;
 
-// Stores one goods row per name and specification, replacing the stored rows
+// Stores one goods row per name and model, replacing the stored rows
 // with the same pair; of several sheet rows with one pair the last wins. The
 // initials of the name go into pyzjh. Everything runs in one transaction:
 // when a row is refused, RowRefused names it and the goods stay as they were;

@@ -13,7 +13,7 @@ namespace GoodsStore {
 struct Goods
 {
     QString spmc; // name
-    QString gg; // specification, required
+    QString gg; // model, required
     QString dw; // unit
     QString price; // unit price; empty means 0
 };
@@ -22,10 +22,10 @@ struct Goods
 // general decimal form.
 Goods fromCurrentRow(const Query *q);
 
-// The list's search: text anywhere in the initials, the specification or the
-// name; ordered by specification.
+// The list's search: text anywhere in the initials, the model or the
+// name; ordered by model.
 void search(Query *q, const QString &text);
-// The picker's search: text anywhere in the initials or the specification.
+// The picker's search: text anywhere in the initials or the model.
 void pickerSearch(Query *q, const QString &text);
 // Every goods row in the order of entry.
 void listInEntryOrder(Query *q);
@@ -33,14 +33,14 @@ void listInEntryOrder(Query *q);
 enum class Saved {
     Refused, // a value cannot be saved; nothing was written
     Added,
-    Changed // a row with the same name and specification was replaced
+    Changed // a row with the same name and model was replaced
 };
 
 // The message for goods that cannot be saved, or an empty text.
 QString check(const Goods &g);
 
 // Saves after check() (whose message goes to *refusal): the rows with the
-// same specification and name are replaced by one new row, in one
+// same model and name are replaced by one new row, in one
 // transaction. Throws DbError when the database fails; nothing is changed
 // then.
 Saved save(Tdbhouse *db, const Goods &g, QString *refusal = nullptr);

@@ -7,7 +7,7 @@ class QTableView;
 class Query;
 class RecordCountBar;
 
-// The goods list "产品管理": search in initials, specification and name;
+// The goods list "产品管理": search in initials, model and name;
 // add, change, delete, export and import goods.
 class TFormcpcx : public QWidget
 {

@@ -17,7 +17,7 @@ public:
 
     QTableView *grid() const { return m_grid; }
 
-    // "查询": goods whose initials or specification hold the search text.
+    // "查询": goods whose initials or model hold the search text.
     void search();
     // "确定", Enter or a double-click: ends with yes when there is a row.
     void choose();

@@ -8,7 +8,7 @@ class QLineEdit;
 class QPushButton;
 
 // The goods editor "编辑产品". Saving replaces the goods row with the same
-// name and specification, or adds one.
+// name and model, or adds one.
 class TFormxzcp : public QDialog
 {
     Q_OBJECT

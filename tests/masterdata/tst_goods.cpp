@@ -99,14 +99,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("list");
         QTest::addColumn<QStringList>("picker");
-        // Ordered by specification; the list also looks at names, the
+        // Ordered by model; the list also looks at names, the
         // picker does not.
         QTest::newRow("everything")
             << QString() << QStringList { "6205-2RS", "A-1", "IS80-65", "Φ108*5" }
             << QStringList { "6205-2RS", "A-1", "IS80-65", "Φ108*5" };
         QTest::newRow("initials") << "qzc" << QStringList { "6205-2RS" }
                                   << QStringList { "6205-2RS" };
-        QTest::newRow("part of a specification")
+        QTest::newRow("part of a model")
             << "80-6" << QStringList { "IS80-65" } << QStringList { "IS80-65" };
         QTest::newRow("part of a name") << "钢管" << QStringList { "Φ108*5" } << QStringList {};
         QTest::newRow("editor's goods have no initials")
@@ -169,7 +169,7 @@ private Q_SLOTS:
         const qint64 oldIid = iidOf(QStringLiteral("IS80-65"));
 
         // New goods: added, the editor stays open and empty; an empty price
-        // is 0. The same name and specification again: the row is
+        // is 0. The same name and model again: the row is
         // replaced, with a new identity, and the editor closes.
         QStringList afterAdd;
         bool openAfterAdd = false;
@@ -227,7 +227,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no specification")
+        QTest::newRow("no model")
             << QStringList { "离心水泵", "", "台", "1" } << "规格型号不能为空！";
         QTest::newRow("price not a number") << QStringList { "离心水泵", "IS80-65", "台", "12元" }
                                             << "单价“12元”不是有效的数字，请重新输入！";

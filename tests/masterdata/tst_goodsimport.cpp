@@ -95,8 +95,8 @@ class TestGoodsImport : public QObject
     }
 
     // The layout's cases: padded texts, a price as text and one that is no
-    // number, blank cells, rows without name or specification, a sheet row
-    // repeated with another price, numbers as name and specification.
+    // number, blank cells, rows without name or model, a sheet row
+    // repeated with another price, numbers as name and model.
     QJsonArray sampleRows() const
     {
         return QJsonArray {
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY2(book.open(file), qPrintable(book.errorString()));
         QCOMPARE(GoodsImport::run(db(), GoodsImport::rowsOf(book)), 5);
         QCOMPARE(stored(), expected);
-        // Again: still one row per name and specification.
+        // Again: still one row per name and model.
         QCOMPARE(GoodsImport::run(db(), GoodsImport::rowsOf(book)), 5);
         QCOMPARE(stored(), expected);
     }

@@ -1,5 +1,5 @@
 // Writes the sample goods workbook that the import window offers: the title
-// row and a few goods in the layout the import reads (name, specification,
+// row and a few goods in the layout the import reads (name, model,
 // unit, price in columns A to D).
 
 #include "workbookwriter.h"
