@@ -1,5 +1,7 @@
 #include "appsetup.h"
 
+#include "contractprinting.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -24,6 +26,9 @@ void prepare(QApplication &app)
         QApplication::installTranslator(translator);
     else
         delete translator;
+
+    // The contract editor prints through the report engine.
+    installContractPrinting();
 }
 
 } // namespace AppSetup

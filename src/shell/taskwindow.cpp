@@ -1,6 +1,8 @@
 #include "taskwindow.h"
 
 #include "tformcpcx.h"
+#include "tformhtcx.h"
+#include "tformtqcx.h"
 #include "tformhtskgl.h"
 #include "tformkhcx.h"
 #include "tformqtcs.h"
@@ -19,10 +21,10 @@ QList<TaskWindow> taskWindows()
         {QStringLiteral("TFormcpcx"), basics, QStringLiteral("商品信息设置"), QStringLiteral("商品信息设置"), windowFactory<TFormcpcx>()},
         {QStringLiteral("TFormkhcx"), basics, QStringLiteral("客户信息表"), QStringLiteral("客户信息表"), windowFactory<TFormkhcx>()},
         {QStringLiteral("TFormqtcs"), basics, QStringLiteral("其它参数设置"), QString(), windowFactory<TFormqtcs>()},
-        {QStringLiteral("TFormhtcx"), contracts, QStringLiteral("合同管理"), QStringLiteral("合同管理"), {}},
+        {QStringLiteral("TFormhtcx"), contracts, QStringLiteral("合同管理"), QStringLiteral("合同管理"), windowFactory<TFormhtcx>()},
         {QStringLiteral("TFormhtskgl"), contracts, QStringLiteral("合同收款情况管理"), QStringLiteral("合同收款情况"), windowFactory<TFormhtskgl>()},
         {QStringLiteral("TFormyskcx"), contracts, QStringLiteral("合同应收款查询统计"), QStringLiteral("应收款查询统计"), windowFactory<TFormyskcx>()},
-        {QStringLiteral("Tformtqcx"), contracts, QStringLiteral("合同交货日期查询"), QStringLiteral("交货日期查询"), {}},
+        {QStringLiteral("Tformtqcx"), contracts, QStringLiteral("合同交货日期查询"), QStringLiteral("交货日期查询"), windowFactory<Tformtqcx>()},
         {QStringLiteral("Tuserfm"), QStringLiteral("系统维护"), QStringLiteral("操作员管理"), QString(), windowFactory<Tuserfm>()},
         {QStringLiteral("TFormzxbz"), QStringLiteral("帮助"), QStringLiteral("在线帮助"), QString(), windowFactory<TFormzxbz>()},
     };

@@ -1,0 +1,115 @@
+#include "contractqueries.h"
+
+#include "query.h"
+#include "readsnapshot.h"
+#include "sqltext.h"
+#include "tdbhouse.h"
+#include "textformat.h"
+
+namespace ContractQueries {
+
+namespace {
+
+std::optional<QDateTime> dateCondition(const QString &text, const QString &label, QString *message)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const auto d = TextFormat::parseDateTime(text);
+    if (!d && message->isEmpty())
+        *message = QStringLiteral("%1“%2”不是有效的日期，请按 %3 的格式输入！")
+                       .arg(label, text, QStringLiteral("2024-03-05"));
+    return d;
+}
+
+void start(Query *q, const QString &line)
+{
+    q->close();
+    q->clear();
+    q->add(line);
+}
+
+double readSum(Query *q)
+{
+    q->open();
+    const double sum = q->number(QStringLiteral("expr1001"));
+    q->close();
+    return sum;
+}
+
+} // namespace
+
+Parsed parse(const ListConditions &c)
+{
+    Parsed p;
+    ListFilter f;
+    f.khmc = c.khmc;
+    f.htbh = c.htbh;
+    f.from = dateCondition(c.from, QStringLiteral("签订日期从"), &p.message);
+    f.to = dateCondition(c.to, QStringLiteral("签订日期到"), &p.message);
+    if (p.message.isEmpty())
+        p.filter = f;
+    return p;
+}
+
+double openList(Tdbhouse *db, const ListFilter &f)
+{
+    Query *sum = db->qsum;
+    Query *list = db->qhtcx;
+    const QString khmc = f.khmc + u'%';
+
+    start(sum, QStringLiteral("select  sum(zje) as expr1001 from h_htb where khmc like :khmc "));
+    sum->setParam(QStringLiteral("khmc"), khmc);
+    start(list, QStringLiteral("select * from h_htb where khmc like :khmc "));
+    list->setParam(QStringLiteral("khmc"), khmc);
+
+    const auto both = [&](const QString &line, const QString &name, const QVariant &value) {
+        for (Query *q : {list, sum}) {
+            q->add(line);
+            q->setParam(name, value);
+        }
+    };
+    if (!f.htbh.isEmpty())
+        both(QStringLiteral(" and htbh= :htbh "), QStringLiteral("htbh"), sqlText(f.htbh));
+    if (f.from)
+        both(QStringLiteral(" and qdrq>= :rq0 "), QStringLiteral("rq0"), *f.from);
+    if (f.to)
+        both(QStringLiteral(" and qdrq<= :rq1 "), QStringLiteral("rq1"), *f.to);
+    list->add(QStringLiteral(" order by khmc,qdrq "));
+
+    ReadSnapshot snapshot(db);
+    list->open();
+    return readSum(sum);
+}
+
+void deleteContract(Tdbhouse *db, qint64 iid)
+{
+    Query *q = db->qup;
+    start(q, QStringLiteral("delete from h_htb where iid= :iid "));
+    q->setParam(QStringLiteral("iid"), iid);
+    q->exec();
+}
+
+std::optional<QDateTime> deliveryLimit(const QDate &today, int days)
+{
+    const QDate limit = today.addDays(days);
+    if (!limit.isValid() || limit.year() < 1753 || limit.year() > 9999)
+        return std::nullopt;
+    return QDateTime(limit, QTime(0, 0));
+}
+
+double openDue(Tdbhouse *db, const QDateTime &limit)
+{
+    Query *sum = db->qsum;
+    Query *list = db->qtqcx;
+    start(sum, QStringLiteral("select  sum(zje) as expr1001 from h_htb where jhrq<= :rq0 "));
+    sum->setParam(QStringLiteral("rq0"), limit);
+    start(list, QStringLiteral("select * from h_htb where  jhrq<= :rq0"));
+    list->setParam(QStringLiteral("rq0"), limit);
+    list->add(QStringLiteral(" order by jhrq "));
+
+    ReadSnapshot snapshot(db);
+    list->open();
+    return readSum(sum);
+}
+
+} // namespace ContractQueries

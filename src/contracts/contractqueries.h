@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class Tdbhouse;
+
+// The statements of the contract list and the delivery-date query. Each list
+// is opened on its shared statement object (qhtcx, qtqcx) for its grid; its
+// total is read with qsum from a statement built side by side with the
+// list's, in one read snapshot, so count and total cover the same rows.
+namespace ContractQueries {
+
+// Conditions of the contract list, as the window's fields hold them.
+struct ListConditions
+{
+    QString khmc; // beginning of the buyer's name
+    QString htbh; // a whole contract number; empty: any
+    QString from; // earliest signing date; empty: no limit
+    QString to;   // latest signing date; empty: no limit
+};
+
+// Conditions checked and converted.
+struct ListFilter
+{
+    QString khmc;
+    QString htbh;
+    std::optional<QDateTime> from;
+    std::optional<QDateTime> to;
+};
+
+// The filter, or the message naming a date condition that is no date.
+struct Parsed
+{
+    std::optional<ListFilter> filter;
+    QString message;
+};
+Parsed parse(const ListConditions &conditions);
+
+// Opens qhtcx on the contracts that match, ordered by buyer and signing date,
+// and returns the sum of their total amounts (0 when none). Throws DbError.
+double openList(Tdbhouse *db, const ListFilter &filter);
+
+// Deletes the contract row with the identity (its payments stay). Throws
+// DbError.
+void deleteContract(Tdbhouse *db, qint64 iid);
+
+// The last delivery date listed by the delivery-date query: the start of the
+// day `days` days after today (before it for a negative number). Nothing when
+// that day lies outside the dates the databases keep (years 1753 to 9999).
+std::optional<QDateTime> deliveryLimit(const QDate &today, int days);
+
+// Opens qtqcx on the contracts whose delivery date is on or before the limit,
+// earliest first, and returns the sum of their total amounts. The limit is
+// computed here and bound as a parameter, so the statement needs no date
+// function of any database dialect. Throws DbError.
+double openDue(Tdbhouse *db, const QDateTime &limit);
+
+} // namespace ContractQueries

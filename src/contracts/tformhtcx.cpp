@@ -1,0 +1,228 @@
+#include "tformhtcx.h"
+
+#include "datefield.h"
+#include "gridbinder.h"
+#include "gridexport.h"
+#include "prompter.h"
+#include "query.h"
+#include "querymodel.h"
+#include "session.h"
+#include "statuspanels.h"
+#include "tdbhouse.h"
+#include "textformat.h"
+#include "tformxzhtr.h"
+#include "windowcommand.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+const QList<GridColumn> &TFormhtcx::columns()
+{
+    static const QList<GridColumn> cols = [] {
+        const char *const table[][2] = {
+            {"cjmc", "卖方"},       {"khmc", "买方"},       {"htbh", "合同编号"},
+            {"qddz", "签订地点"},   {"qdrq", "签订时间"},   {"bdmc1", "产品名称1"},
+            {"gg1", "规格型号1"},   {"dw1", "单位1"},       {"sl1", "数量1"},
+            {"dj1", "单价1"},       {"je1", "金额1"},       {"bdmc2", "产品名称2"},
+            {"gg2", "规格型号2"},   {"dw2", "单位2"},       {"sl2", "数量2"},
+            {"dj2", "单价2"},       {"je2", "金额2"},       {"bdmc3", "产品名称3"},
+            {"gg3", "规格型号3"},   {"dw3", "单位3"},       {"sl3", "sl3"},
+            {"dj3", "单价3"},       {"je3", "金额3"},       {"bdmc4", "产品名称4"},
+            {"gg4", "规格型号4"},   {"dw4", "单位4"},       {"sl4", "数量4"},
+            {"dj4", "单价4"},       {"je4", "金额4"},       {"bdmc5", "产品名称5"},
+            {"gg5", "规格型号5"},   {"sl5", "数量5"},       {"dj5", "单价5"},
+            {"je5", "金额5"},       {"zje", "总金额"},      {"jhts", "付定金后交货天数"},
+            {"zy", "注"},           {"jhfs", "交提货方式"}, {"yffs", "运费方式"},
+            {"jsfs", "结算方式"},   {"qtyd", "其它约定"},   {"bzsm", "备注"},
+            {"khmc2", "买方"},      {"khdz", "住所"},       {"frdb", "法定代表人"},
+            {"wtdlr", "委拖代理人"}, {"khdh", "客户电话"},  {"khcz", "传真"},
+            {"khyh", "开户银行"},   {"khkh", "帐号"},       {"khyzbm", "邮政编码"},
+            {"czy", "操作员"},      {"cjdh", "厂家电话"},   {"cjcz", "厂家传真"},
+        };
+        QList<GridColumn> list;
+        for (const auto &c : table)
+            list.append({QString::fromLatin1(c[0]), QString::fromUtf8(c[1]), 80, true});
+        return list;
+    }();
+    return cols;
+}
+
+TFormhtcx::TFormhtcx(QWidget *parent)
+    : QWidget(parent)
+    , m_khmc(new QLineEdit(this))
+    , m_htbh(new QLineEdit(this))
+    , m_from(new DateField(DateField::ButtonMode::ShownWithFocus, this))
+    , m_to(new DateField(DateField::ButtonMode::ShownWithFocus, this))
+    , m_grid(new QTableView(this))
+    , m_status(new StatusPanels(this))
+{
+    setObjectName(QStringLiteral("TFormhtcx"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("合同管理"));
+    m_from->setNextFocus(m_to->lineEdit());
+
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *fields = new QHBoxLayout;
+    fields->setSpacing(6);
+    const auto field = [&](const QString &label, QWidget *w, int width) {
+        fields->addWidget(new QLabel(label, box));
+        w->setFixedWidth(width);
+        fields->addWidget(w);
+        fields->addSpacing(12);
+    };
+    field(QStringLiteral("客户名称"), m_khmc, 220);
+    field(QStringLiteral("合同编号"), m_htbh, 160);
+    field(QStringLiteral("签订日期从"), m_from, 150);
+    field(QStringLiteral("到"), m_to, 150);
+    fields->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const auto addButton = [&](const QString &text, auto slot) {
+        auto *b = new QPushButton(text, box);
+        b->setMinimumWidth(80);
+        connect(b, &QPushButton::clicked, this, [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
+        buttons->addWidget(b);
+    };
+    addButton(QStringLiteral("查询"), &TFormhtcx::runQuery);
+    addButton(QStringLiteral("新增"), &TFormhtcx::newContract);
+    addButton(QStringLiteral("修改"), &TFormhtcx::changeContract);
+    addButton(QStringLiteral("删除"), &TFormhtcx::deleteContract);
+    addButton(QStringLiteral("导出Excel"), &TFormhtcx::exportList);
+    addButton(QStringLiteral("返回"), &TFormhtcx::close);
+    buttons->addStretch(1);
+
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(10, 6, 10, 8);
+    boxLayout->addLayout(fields);
+    boxLayout->addLayout(buttons);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(6, 6, 6, 0);
+    v->setSpacing(6);
+    v->addWidget(box);
+    v->addWidget(m_grid, 1);
+    v->addWidget(m_status);
+
+    Tdbhouse *db = Tdbhouse::instance();
+    db->qhtcx->close();
+    GridBinder *binder = GridBinder::bind(m_grid, db->qhtcx_s, columns());
+    connect(binder, &GridBinder::rowActivated, this, &TFormhtcx::rememberRow);
+    connect(m_grid, &QTableView::doubleClicked, this,
+            [this] { runCommand(this, [this] { changeContract(); }); });
+
+    const QDate today = QDate::currentDate();
+    m_from->setText(TextFormat::date(today.addDays(-30)));
+    m_to->setText(TextFormat::date(today));
+}
+
+TFormhtcx::~TFormhtcx()
+{
+    if (Tdbhouse *db = Tdbhouse::instance())
+        db->qhtcx->close();
+}
+
+void TFormhtcx::closeEvent(QCloseEvent *event)
+{
+    Tdbhouse::instance()->qhtcx->close();
+    QWidget::closeEvent(event);
+}
+
+QPushButton *TFormhtcx::button(const QString &text) const
+{
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+void TFormhtcx::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    runCommand(this, [this] { runQuery(); });
+}
+
+bool TFormhtcx::runQuery()
+{
+    const ContractQueries::Parsed p = ContractQueries::parse(
+        {m_khmc->text(), m_htbh->text(), m_from->text(), m_to->text()});
+    if (!p.filter) {
+        Prompter::instance()->warn(p.message, this);
+        return false;
+    }
+    open(*p.filter);
+    return true;
+}
+
+void TFormhtcx::open(const ContractQueries::ListFilter &filter)
+{
+    Tdbhouse *db = Tdbhouse::instance();
+    m_lastFilter = filter;
+    const double total = ContractQueries::openList(db, filter);
+    m_status->setFigures(db->qhtcx->rowCount(), total);
+}
+
+void TFormhtcx::refresh()
+{
+    if (!m_lastFilter)
+        return;
+    open(*m_lastFilter);
+    Tdbhouse::instance()->qhtcx->locate(QStringLiteral("zddjh"), selectedRowKey());
+}
+
+void TFormhtcx::rememberRow()
+{
+    Query *q = Tdbhouse::instance()->qhtcx;
+    if (q->isOpen() && !q->isEmpty())
+        selectedRowKey() = q->text(QStringLiteral("zddjh"));
+}
+
+void TFormhtcx::newContract()
+{
+    TFormxzhtr editor(this);
+    connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refresh);
+    editor.prepareNew();
+    editor.exec();
+}
+
+void TFormhtcx::changeContract()
+{
+    Query *q = Tdbhouse::instance()->qhtcx;
+    if (!q->isOpen() || q->isEmpty())
+        return;
+    TFormxzhtr editor(this);
+    connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refresh);
+    editor.prepareChange(*q);
+    editor.exec();
+}
+
+void TFormhtcx::deleteContract()
+{
+    Query *q = Tdbhouse::instance()->qhtcx;
+    if (!q->isOpen() || q->isEmpty())
+        return;
+    if (!Prompter::instance()->ask(QStringLiteral("您确定要删除选中的这条记录吗？"), this,
+                                   QStringLiteral("询问")))
+        return;
+    ContractQueries::deleteContract(Tdbhouse::instance(), q->whole(QStringLiteral("iid")));
+    // A condition typed since the last query that is no date: the list
+    // still refreshes, with the conditions it shows.
+    if (!runQuery())
+        refresh();
+}
+
+void TFormhtcx::exportList()
+{
+    Query *q = Tdbhouse::instance()->qhtcx;
+    if (q->isOpen() && !q->isEmpty())
+        GridExport::exportGrid(m_grid);
+}

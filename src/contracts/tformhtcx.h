@@ -1,0 +1,66 @@
+#pragma once
+
+#include "contractqueries.h"
+#include "querymodel.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class DateField;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class StatusPanels;
+
+// The contract list ("合同管理"): finds contracts by buyer, contract number and
+// signing date, shows them with their count and total, and opens the editor
+// for a new or the selected contract.
+class TFormhtcx : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFormhtcx(QWidget *parent = nullptr);
+    ~TFormhtcx() override;
+
+    // The 54 grid columns.
+    static const QList<GridColumn> &columns();
+
+    QLineEdit *customerField() const { return m_khmc; }
+    QLineEdit *numberField() const { return m_htbh; }
+    DateField *fromField() const { return m_from; }
+    DateField *toField() const { return m_to; }
+    QTableView *grid() const { return m_grid; }
+    StatusPanels *statusPanels() const { return m_status; }
+    QPushButton *button(const QString &text) const;
+
+    // "查询": the list and its count and total from the conditions. A date
+    // condition that is no date is reported and nothing changes; returns
+    // false then.
+    bool runQuery();
+    // The list again with the conditions of the last query, back on the
+    // contract of the selected-row key.
+    void refresh();
+    void newContract();
+    void changeContract();
+    void deleteContract();
+    void exportList();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void open(const ContractQueries::ListFilter &filter);
+    void rememberRow();
+
+    QLineEdit *m_khmc;
+    QLineEdit *m_htbh;
+    DateField *m_from;
+    DateField *m_to;
+    QTableView *m_grid;
+    StatusPanels *m_status;
+    std::optional<ContractQueries::ListFilter> m_lastFilter;
+    bool m_shown = false;
+};

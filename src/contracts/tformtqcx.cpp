@@ -1,0 +1,153 @@
+#include "tformtqcx.h"
+
+#include "contractqueries.h"
+#include "gridbinder.h"
+#include "gridexport.h"
+#include "prompter.h"
+#include "query.h"
+#include "statuspanels.h"
+#include "tdbhouse.h"
+#include "textformat.h"
+#include "tglobal.h"
+#include "windowcommand.h"
+
+#include <QBoxLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+const QList<GridColumn> &Tformtqcx::columns()
+{
+    static const QList<GridColumn> cols = {
+        {QStringLiteral("cjmc"), QStringLiteral("卖方"), 118, true},
+        {QStringLiteral("khmc"), QStringLiteral("买方"), 210, true},
+        {QStringLiteral("htbh"), QStringLiteral("合同编号"), 152, true},
+        {QStringLiteral("qddz"), QStringLiteral("签订地点"), 175, true},
+        {QStringLiteral("qdrq"), QStringLiteral("签订时间"), 124, true},
+        {QStringLiteral("zje"), QStringLiteral("总金额"), 80, true},
+        {QStringLiteral("jhts"), QStringLiteral("付定金后交货天数"), 113, true},
+        {QStringLiteral("jhrq"), QStringLiteral("交货日期"), 94, true},
+    };
+    return cols;
+}
+
+Tformtqcx::Tformtqcx(QWidget *parent)
+    : QWidget(parent)
+    , m_days(new QLineEdit(this))
+    , m_grid(new QTableView(this))
+    , m_status(new StatusPanels(this))
+{
+    setObjectName(QStringLiteral("Tformtqcx"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("交货提前查询"));
+
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    m_days->setFixedWidth(90);
+    m_days->setAlignment(Qt::AlignRight);
+    auto *hint = new QLabel(QStringLiteral("(填0则不提前天数)"), box);
+    hint->setStyleSheet(QStringLiteral("color: blue;"));
+    auto *warning = new QLabel(QStringLiteral("提示：输入了合同交货日期的才能查询！"), box);
+    warning->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+
+    auto *daysLabel = new QLabel(QStringLiteral("交货提前天数"), box);
+    auto *daysRow = new QHBoxLayout;
+    daysRow->setSpacing(6);
+    daysRow->addWidget(daysLabel);
+    daysRow->addWidget(m_days);
+    auto *hintRow = new QHBoxLayout;
+    hintRow->addSpacing(daysLabel->sizeHint().width() + 6);
+    hintRow->addWidget(hint);
+    auto *daysColumn = new QVBoxLayout;
+    daysColumn->setSpacing(2);
+    daysColumn->addLayout(daysRow);
+    daysColumn->addLayout(hintRow);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addLayout(daysColumn);
+    row->addSpacing(24);
+    row->addWidget(warning, 0, Qt::AlignTop);
+    row->addSpacing(24);
+    const auto addButton = [&](const QString &text, auto slot) {
+        auto *b = new QPushButton(text, box);
+        b->setMinimumWidth(80);
+        connect(b, &QPushButton::clicked, this, [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
+        row->addWidget(b, 0, Qt::AlignTop);
+    };
+    addButton(QStringLiteral("查询"), &Tformtqcx::runQuery);
+    addButton(QStringLiteral("导出Excel"), &Tformtqcx::exportList);
+    addButton(QStringLiteral("返回"), &Tformtqcx::close);
+    row->addStretch(1);
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(10, 6, 10, 6);
+    boxLayout->addLayout(row);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(6, 6, 6, 0);
+    v->setSpacing(6);
+    v->addWidget(box);
+    v->addWidget(m_grid, 1);
+    v->addWidget(m_status);
+
+    // The grid stays empty until the first query.
+    Tdbhouse *db = Tdbhouse::instance();
+    db->qtqcx->close();
+    GridBinder::bind(m_grid, db->qtqcx_s, columns());
+    m_days->setText(TGlobal::instance()->strtqtsr);
+}
+
+Tformtqcx::~Tformtqcx()
+{
+    if (Tdbhouse *db = Tdbhouse::instance())
+        db->qtqcx->close();
+}
+
+void Tformtqcx::closeEvent(QCloseEvent *event)
+{
+    Tdbhouse::instance()->qtqcx->close();
+    QWidget::closeEvent(event);
+}
+
+QPushButton *Tformtqcx::button(const QString &text) const
+{
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+bool Tformtqcx::runQuery()
+{
+    if (m_days->text().isEmpty())
+        m_days->setText(QStringLiteral("0"));
+    TGlobal &settings = *TGlobal::instance();
+    settings.strtqtsr = m_days->text();
+    settings.save();
+
+    const QString text = settings.strtqtsr;
+    const auto days = TextFormat::parseInt32(text.trimmed());
+    if (!days) {
+        Prompter::instance()->warn(QStringLiteral("交货提前天数“%1”不是有效的整数！").arg(text), this);
+        return false;
+    }
+    const auto limit = ContractQueries::deliveryLimit(QDate::currentDate(), *days);
+    if (!limit) {
+        Prompter::instance()->warn(
+            QStringLiteral("交货提前天数“%1”超出了可以查询的日期范围！").arg(text), this);
+        return false;
+    }
+    Tdbhouse *db = Tdbhouse::instance();
+    const double total = ContractQueries::openDue(db, *limit);
+    m_status->setFigures(db->qtqcx->rowCount(), total);
+    return true;
+}
+
+void Tformtqcx::exportList()
+{
+    Query *q = Tdbhouse::instance()->qtqcx;
+    if (q->isOpen() && !q->isEmpty())
+        GridExport::exportGrid(m_grid);
+}

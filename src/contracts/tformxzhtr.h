@@ -1,0 +1,87 @@
+#pragma once
+
+#include "contractfields.h"
+#include "contractstore.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class ContractForm;
+class Query;
+class QPushButton;
+
+// The contract editor ("编辑合同"): a modal dialog that writes a new contract
+// or changes a stored one. It keeps the mode it was opened in; saving a new
+// contract leaves it open with fresh numbers, saving a change closes it.
+class TFormxzhtr : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using Mode = ContractStore::Mode;
+
+    // What "打印预览" and "报表设计" do. The printing module installs them
+    // once for the process; without one the buttons say that printing is not
+    // installed.
+    using Hook = std::function<void(TFormxzhtr *editor)>;
+    static void setPrintPreviewHook(Hook hook);
+    static void setReportDesignHook(Hook hook);
+
+    explicit TFormxzhtr(QWidget *parent = nullptr);
+
+    // A blank contract: the reset. Throws DbError when no number can be drawn.
+    void prepareNew();
+    // The current row of a contract list (select * from h_htb), for a
+    // change: the reset, "重填" hidden, the row loaded.
+    void prepareChange(const Query &row);
+
+    Mode mode() const { return m_mode; }
+    qint64 loadedIid() const { return m_loadedIid; }
+    ContractForm *form() const { return m_form; }
+    ContractFields fields() const;
+
+    QPushButton *resetButton() const { return m_resetButton; }
+    QPushButton *printButton() const { return m_printButton; }
+    QPushButton *saveButton() const { return m_saveButton; }
+    QPushButton *closeButton() const { return m_closeButton; }
+    QPushButton *designButton() const { return m_designButton; }
+
+    // "重填": fresh numbers, the fields cleared, the defaults from the
+    // settings, today as the signing date, the note list read again.
+    void reset();
+    // Loads a stored contract, field by field, as a change of it.
+    void loadForChange(const ContractFields &fields, qint64 iid);
+    // ">>>" beside the buyer and of goods line 1 to 5.
+    void lookupCustomer();
+    void lookupGoods(int line);
+    // Line amounts and totals from the quantities and prices.
+    void recalculate();
+    // "保存": false when refused (the reason was shown). Throws DbError when
+    // the database fails; nothing of the contract is stored then.
+    bool save();
+    void printPreview();
+    void designReport();
+
+Q_SIGNALS:
+    // A contract was stored under this automatic number.
+    void contractSaved(const QString &zddjh);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void setText(const char *column, const QString &text);
+    void fillNoteList();
+    void copyCustomer(const Query &row);
+
+    ContractForm *m_form;
+    QPushButton *m_resetButton;
+    QPushButton *m_printButton;
+    QPushButton *m_saveButton;
+    QPushButton *m_closeButton;
+    QPushButton *m_designButton;
+    Mode m_mode = Mode::New;
+    qint64 m_loadedIid = 0;
+    bool m_recalculating = false;
+};

@@ -1,0 +1,243 @@
+#include "contractprint.h"
+
+#include "amountcapitals.h"
+#include "query.h"
+#include "reporttemplate.h"
+#include "tdbhouse.h"
+#include "textformat.h"
+#include "transaction.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+
+namespace ContractPrint {
+
+namespace {
+
+// An empty field is stored as an empty text, never as NULL.
+QString text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+QString tick(bool chosen)
+{
+    return chosen ? QStringLiteral("√") : QStringLiteral("");
+}
+
+// Everything but the columns that need a conversion (zje, czy, qdrq and
+// the parts of the date).
+PrintRow plainRow(const ContractFields &c, const SellerContacts &seller)
+{
+    PrintRow row;
+    auto set = [&row](const char *column, const QString &value) {
+        row.set(QString::fromLatin1(column), text(value));
+    };
+    set("cjmc", c.cjmc);
+    set("khmc", c.khmc);
+    set("htbh", c.htbh);
+    set("qddz", c.qddz);
+    for (int n = 0; n < ContractFields::lineCount; ++n) {
+        const ContractLine &l = c.lines[n];
+        // Lines 2 to 5 are printed only with a model.
+        const bool printed = n == 0 || !l.gg.isEmpty();
+        const QString k = QString::number(n + 1);
+        row.set(QStringLiteral("bdmc") + k, text(printed ? l.bdmc : QString()));
+        row.set(QStringLiteral("gg") + k, text(printed ? l.gg : QString()));
+        row.set(QStringLiteral("dw") + k, text(printed ? l.dw : QString()));
+        row.set(QStringLiteral("sl") + k, text(printed ? l.sl : QString()));
+        row.set(QStringLiteral("dj") + k, text(printed ? l.dj : QString()));
+        row.set(QStringLiteral("je") + k, text(printed ? l.je : QString()));
+    }
+    set("zsl", c.zsl);
+    set("jhts", c.jhts);
+    set("tqts", c.jhts);
+    set("zy", c.zy);
+    const QStringList &ways = ContractFields::deliveryWays();
+    set("jhfs", tick(c.jhfs == ways.value(0)));
+    set("jhfs2", tick(c.jhfs == ways.value(1)));
+    set("jhfs3", tick(c.jhfs == ways.value(2)));
+    const QStringList &freights = ContractFields::freightWays();
+    set("yffs", tick(c.yffs == freights.value(0)));
+    set("yffs2", tick(c.yffs == freights.value(1)));
+    row.set(QStringLiteral("jsfs"), QVariant());
+    set("qtyd", c.qtyd);
+    set("bzsm", c.bzsm);
+    set("bzsm2", c.bzsm2);
+    set("khmc2", c.khmc2);
+    set("khdz", c.khdz);
+    set("frdb", c.frdb);
+    set("wtdlr", c.wtdlr);
+    set("khdh", c.khdh);
+    set("khcz", c.khcz);
+    set("khyh", c.khyh);
+    set("khkh", c.khkh);
+    set("khyzbm", c.khyzbm);
+    set("bx", c.bx);
+    set("djje", c.djje);
+    set("djjedx", amountInCapitals(c.djje));
+    set("djsm", c.djsm);
+    set("zddjh", c.zddjh);
+    set("cjdbr", seller.wtdbr);
+    set("cjfzr", seller.qyfzr);
+    set("cjlxdh", seller.lxdh);
+    set("cjdh", c.cjdh);
+    set("cjcz", c.cjcz);
+    set("zjex", c.zje);
+    return row;
+}
+
+void setTotal(PrintRow &row, double total)
+{
+    const QString figures = TextFormat::decimal(total);
+    row.set(QStringLiteral("zje"), figures);
+    row.set(QStringLiteral("czy"), text(amountInCapitals(figures)));
+}
+
+void setDate(PrintRow &row, const QDate &date)
+{
+    row.set(QStringLiteral("qdrq"), date);
+    row.set(QStringLiteral("nf"), date.toString(QStringLiteral("yyyy")));
+    row.set(QStringLiteral("yf"), date.toString(QStringLiteral("MM")));
+    row.set(QStringLiteral("rr"), date.toString(QStringLiteral("dd")));
+}
+
+} // namespace
+
+QString missingField(const ContractFields &c)
+{
+    if (c.cjmc.isEmpty())
+        return QStringLiteral("卖方不能为空");
+    if (c.khmc.isEmpty())
+        return QStringLiteral("买方不能为空");
+    if (c.htbh.isEmpty())
+        return QStringLiteral("合同编号不能为空");
+    if (c.qdrq.isEmpty())
+        return QStringLiteral("签订日期不能为空");
+    return QString();
+}
+
+SellerContacts sellerContacts(Tdbhouse *db)
+{
+    Query *q = db->qcx;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select * from h_cjxx "));
+    q->open();
+    SellerContacts seller;
+    if (!q->isEmpty()) {
+        seller.wtdbr = q->text(QStringLiteral("wtdbr"));
+        seller.qyfzr = q->text(QStringLiteral("qyfzr"));
+        seller.lxdh = q->text(QStringLiteral("lxdh"));
+    }
+    q->close();
+    return seller;
+}
+
+std::optional<PrintRow>
+printRow(const ContractFields &c, const SellerContacts &seller, QString *error)
+{
+    const std::optional<double> total = TextFormat::parseDecimal(c.zje);
+    if (!total) {
+        *error = c.zje.trimmed().isEmpty()
+            ? QStringLiteral("合计金额为空，不是有效的数字，不能打印")
+            : QStringLiteral("合计金额“%1”不是有效的数字，不能打印").arg(c.zje);
+        return std::nullopt;
+    }
+    const std::optional<QDate> date = TextFormat::parseDate(c.qdrq);
+    if (!date) {
+        *error
+            = QStringLiteral("签订日期“%1”不是有效的日期（应为 yyyy-MM-dd），不能打印").arg(c.qdrq);
+        return std::nullopt;
+    }
+    PrintRow row = plainRow(c, seller);
+    setTotal(row, *total);
+    setDate(row, *date);
+    return row;
+}
+
+PrintRow sampleRow(const ContractFields &c, const SellerContacts &seller)
+{
+    PrintRow row = plainRow(c, seller);
+    if (const std::optional<double> total = TextFormat::parseDecimal(c.zje)) {
+        setTotal(row, *total);
+    } else {
+        row.set(QStringLiteral("zje"), text(c.zje));
+        row.set(QStringLiteral("czy"), QStringLiteral(""));
+    }
+    if (const std::optional<QDate> date = TextFormat::parseDate(c.qdrq)) {
+        setDate(row, *date);
+    } else {
+        row.set(QStringLiteral("qdrq"), QVariant());
+        for (const char *part : { "nf", "yf", "rr" })
+            row.set(QString::fromLatin1(part), QStringLiteral(""));
+    }
+    return row;
+}
+
+void store(Tdbhouse *db, const PrintRow &row)
+{
+    Transaction transaction(db);
+    Query *del = db->qup;
+    del->close();
+    del->clear();
+    del->add(QStringLiteral("delete from h_htbdy   "));
+    del->exec();
+
+    Query *q = db->qin;
+    q->close();
+    q->clear();
+    // clang-format off
+    q->add(QStringLiteral("insert into h_htbdy(cjmc,khmc,htbh,qddz,qdrq,bdmc1,gg1,dw1,sl1,dj1,je1,bdmc2,gg2,dw2,sl2,dj2,je2 "));
+    q->add(QStringLiteral(" ,bdmc3,gg3,dw3,sl3,dj3,je3,bdmc4,gg4,dw4,sl4,dj4,je4 "));
+    q->add(QStringLiteral(" ,bdmc5,gg5,dw5,sl5,dj5,je5 "));
+    q->add(QStringLiteral(" ,zsl,zje,jhts,zy,jhfs,yffs,jsfs,qtyd,bzsm,khmc2,khdz,frdb,wtdlr,khdh,khcz,khyh,khkh,khyzbm,nf,yf,rr,czy,bx,djje,zddjh,cjdbr,cjfzr,cjlxdh,tqts,jhfs2,jhfs3,yffs2,djjedx,djsm,bzsm2,cjdh,cjcz,zjex )"));
+    q->add(QStringLiteral(" values(:cjmc,:khmc,:htbh,:qddz,:qdrq,:bdmc1,:gg1,:dw1,:sl1,:dj1,:je1,:bdmc2,:gg2,:dw2,:sl2,:dj2,:je2  "));
+    q->add(QStringLiteral("  ,:bdmc3,:gg3,:dw3,:sl3,:dj3,:je3,:bdmc4,:gg4,:dw4,:sl4,:dj4,:je4 "));
+    q->add(QStringLiteral(",:bdmc5,:gg5,:dw5,:sl5,:dj5,:je5 "));
+    q->add(QStringLiteral(" ,:zsl,:zje,:jhts,:zy,:jhfs,:yffs,:jsfs,:qtyd,:bzsm,:khmc2,:khdz,:frdb,:wtdlr,:khdh,:khcz,:khyh,:khkh,:khyzbm,:nf,:yf,:rr,:czy,:bx,:djje,:zddjh,:cjdbr,:cjfzr,:cjlxdh,:tqts,:jhfs2,:jhfs3,:yffs2,:djjedx,:djsm,:bzsm2,:cjdh,:cjcz,:zjex  )"));
+    // clang-format on
+    for (const QString &column : PrintRow::columns())
+        q->setParam(column, row.value(column));
+    q->exec();
+    transaction.commit();
+    // The data set of the print row reads the new row when it is next opened.
+    db->qkdst->close();
+}
+
+QString templateName(const QString &strtdf)
+{
+    return strtdf == QStringLiteral("否") ? QStringLiteral("sttz") : QStringLiteral("sttzr");
+}
+
+namespace {
+
+QString &folderSetting()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString templateFolder()
+{
+    if (!folderSetting().isEmpty())
+        return folderSetting();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("report"));
+}
+
+void setTemplateFolder(const QString &folder)
+{
+    folderSetting() = folder;
+}
+
+QString templateFile(const QString &strtdf, const QString &folder)
+{
+    const QString dir = folder.isEmpty() ? templateFolder() : folder;
+    return QDir(dir).filePath(templateName(strtdf) + u'.'
+                              + QLatin1String(ReportTemplate::fileSuffix));
+}
+
+} // namespace ContractPrint

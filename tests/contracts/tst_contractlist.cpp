@@ -1,0 +1,298 @@
+#include "contractfixture.h"
+#include "contractform.h"
+#include "datefield.h"
+#include "gridexport.h"
+#include "modaldriver.h"
+#include "statuspanels.h"
+#include "textformat.h"
+#include "tformhtcx.h"
+#include "tformxzhtr.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+// The contract list: its conditions, the count and total that always cover
+// the rows shown, the editor opened from it, deleting and exporting.
+class TestContractList : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ContractFixture> m_fx;
+
+    // Five contracts: three of one buyer (one signed later in the day of the
+    // range's end), one whose name holds that buyer's name inside, one more.
+    void addFive()
+    {
+        m_fx->insertContract(QStringLiteral("A"), QStringLiteral("上海宏达"), QDate(2024, 3, 1), 100);
+        m_fx->insertContract(QStringLiteral("B"), QStringLiteral("上海宏达"), QDate(2024, 3, 5), 200);
+        m_fx->insertContract(QStringLiteral("C"), QStringLiteral("上海宏达"),
+                             QDateTime(QDate(2024, 3, 5), QTime(10, 30)), 400);
+        m_fx->insertContract(QStringLiteral("D"), QStringLiteral("北京上海贸易"), QDate(2024, 3, 3), 800);
+        m_fx->insertContract(QStringLiteral("E"), QStringLiteral("北京华信"), QDate(2024, 2, 20), 1600);
+    }
+
+    static QString listed()
+    {
+        Query *q = Tdbhouse::instance()->qhtcx;
+        QString keys;
+        for (int r = 0; r < q->rowCount(); ++r)
+            keys += q->textAt(r, q->columnIndex(QStringLiteral("zddjh")));
+        return keys;
+    }
+
+    static void setConditions(TFormhtcx &w, const QString &khmc, const QString &htbh,
+                              const QString &from, const QString &to)
+    {
+        w.customerField()->setText(khmc);
+        w.numberField()->setText(htbh);
+        w.fromField()->setText(from);
+        w.toField()->setText(to);
+    }
+
+    static void clickRow(TFormhtcx &w, int row)
+    {
+        QTableView *g = w.grid();
+        const QRect r = g->visualRect(g->model()->index(row, 1));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+private Q_SLOTS:
+    void init() { m_fx = std::make_unique<ContractFixture>(); }
+    void cleanup()
+    {
+        GridExport::setOpener({});
+        m_fx.reset();
+    }
+
+    void opensWithTheLastThirtyDays()
+    {
+        const QDate today = QDate::currentDate();
+        m_fx->insertContract(QStringLiteral("OLD"), QStringLiteral("甲"), today.addDays(-31), 1);
+        m_fx->insertContract(QStringLiteral("NEW"), QStringLiteral("甲"), today.addDays(-30), 2);
+        TFormhtcx w;
+        QCOMPARE(w.objectName(), QStringLiteral("TFormhtcx"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("合同管理"));
+        QVERIFY(w.testAttribute(Qt::WA_DeleteOnClose));
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QCOMPARE(w.fromField()->text(), TextFormat::date(today.addDays(-30)));
+        QCOMPARE(w.toField()->text(), TextFormat::date(today));
+        QCOMPARE(listed(), QStringLiteral("NEW"));
+        QVERIFY(!w.fromField()->button()->isVisible());
+        w.button(QStringLiteral("返回"))->click();
+        QVERIFY(!m_fx->db.qhtcx->isOpen());
+    }
+
+    void gridColumns()
+    {
+        TFormhtcx w;
+        const QList<GridColumn> &cols = TFormhtcx::columns();
+        QCOMPARE(cols.size(), 54);
+        QAbstractItemModel *m = w.grid()->model();
+        QCOMPARE(m->columnCount(), 54);
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("卖方"));
+        QCOMPARE(m->headerData(20, Qt::Horizontal).toString(), QStringLiteral("sl3"));
+        QCOMPARE(cols[32].field, QStringLiteral("dj5"));
+        QCOMPARE(m->headerData(45, Qt::Horizontal).toString(), QStringLiteral("委拖代理人"));
+        QCOMPARE(m->headerData(53, Qt::Horizontal).toString(), QStringLiteral("厂家传真"));
+        for (int c = 0; c < 54; ++c)
+            QCOMPARE(w.grid()->columnWidth(c), 80);
+    }
+
+    void conditions_data()
+    {
+        QTest::addColumn<QString>("khmc");
+        QTest::addColumn<QString>("htbh");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("none: all, by buyer and date") << "" << "" << "" << "" << "ABCDE" << "3100";
+        QTest::newRow("beginning of the name") << "上海" << "" << "" << "" << "ABC" << "700";
+        QTest::newRow("inside the name finds nothing") << "宏达" << "" << "" << "" << "" << "0";
+        QTest::newRow("typed wildcard") << "上_宏" << "" << "" << "" << "ABC" << "700";
+        QTest::newRow("whole number") << "" << "HT-B" << "" << "" << "B" << "200";
+        QTest::newRow("part of a number") << "" << "HT-" << "" << "" << "" << "0";
+        QTest::newRow("from") << "" << "" << "2024-03-03" << "" << "BCD" << "1400";
+        QTest::newRow("to: that day's midnight") << "" << "" << "" << "2024-03-05" << "ABDE" << "2700";
+        QTest::newRow("to with a time") << "" << "" << "" << "2024-03-05 23:59:59" << "ABCDE" << "3100";
+        QTest::newRow("all four") << "上海" << "HT-A" << "2024-03-01" << "2024-3-3" << "A" << "100";
+    }
+    void conditions()
+    {
+        QFETCH(QString, khmc);
+        QFETCH(QString, htbh);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, keys);
+        QFETCH(QString, total);
+        addFive();
+        TFormhtcx w;
+        setConditions(w, khmc, htbh, from, to);
+        w.button(QStringLiteral("查询"))->click();
+        QCOMPARE(listed(), keys);
+        QCOMPARE(w.grid()->model()->rowCount(), int(keys.size()));
+        QCOMPARE(w.statusPanels()->countText(), QString::number(keys.size()));
+        QCOMPARE(w.statusPanels()->totalText(), total);
+    }
+
+    void conditionThatIsNoDateChangesNothing()
+    {
+        addFive();
+        TFormhtcx w;
+        setConditions(w, QString(), QString(), QString(), QString());
+        QVERIFY(w.runQuery());
+        w.toField()->setText(QStringLiteral("2024-13-01"));
+        w.button(QStringLiteral("查询"))->click();
+        QVERIFY(m_fx->prompter.lastMessage().contains(QStringLiteral("“2024-13-01”")));
+        QCOMPARE(listed(), QStringLiteral("ABCDE"));
+        QCOMPARE(w.statusPanels()->countText(), QStringLiteral("5"));
+        QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3100"));
+    }
+
+    void clickSetsTheSelectedRowKey()
+    {
+        addFive();
+        TFormhtcx w;
+        setConditions(w, QString(), QString(), QString(), QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        clickRow(w, 3);
+        QCOMPARE(selectedRowKey(), QStringLiteral("D"));
+    }
+
+    // The editor saves; the list shows the saved contract with a count and
+    // total that include it, back on the row that was clicked.
+    void editorSavesRefreshTheList()
+    {
+        addFive();
+        m_fx->settings.strcjxx = QStringLiteral("江南机电");
+        TFormhtcx w;
+        setConditions(w, QString(), QString(), QString(), QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        clickRow(w, 3);
+
+        // The editor is driven while it is modal; what it showed is checked
+        // once it has closed.
+        TFormxzhtr::Mode mode = TFormxzhtr::Mode::Change;
+        ModalDriver::onNextModal([&mode](QWidget *m) {
+            auto *e = qobject_cast<TFormxzhtr *>(m);
+            if (!e) {
+                static_cast<QDialog *>(m)->reject();
+                return;
+            }
+            mode = e->mode();
+            e->form()->edit(QStringLiteral("khmc"))->setText(QStringLiteral("北京新客户"));
+            e->form()->edit(QStringLiteral("sl1"))->setText(QStringLiteral("4"));
+            e->form()->edit(QStringLiteral("dj1"))->setText(QStringLiteral("25"));
+            e->saveButton()->click();
+            e->closeButton()->click();
+        });
+        w.button(QStringLiteral("新增"))->click();
+        QCOMPARE(mode, TFormxzhtr::Mode::New);
+        QCOMPARE(m_fx->prompter.lastMessage(), QStringLiteral("新增成功！"));
+        QCOMPARE(w.statusPanels()->countText(), QStringLiteral("6"));
+        QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3200"));
+        QCOMPARE(w.grid()->model()->rowCount(), 6);
+        QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("D"));
+
+        // Change the clicked contract: the editor holds it, the list comes
+        // back on it.
+        QString loaded;
+        bool closed = false;
+        ModalDriver::onNextModal([&](QWidget *m) {
+            auto *e = qobject_cast<TFormxzhtr *>(m);
+            if (!e) {
+                static_cast<QDialog *>(m)->reject();
+                return;
+            }
+            mode = e->mode();
+            loaded = e->form()->edit(QStringLiteral("zddjh"))->text();
+            e->form()->edit(QStringLiteral("zje"))->setText(QStringLiteral("900"));
+            e->saveButton()->click();
+            closed = !e->isVisible();
+            if (!closed)
+                e->reject();
+        });
+        w.button(QStringLiteral("修改"))->click();
+        QCOMPARE(mode, TFormxzhtr::Mode::Change);
+        QCOMPARE(loaded, QStringLiteral("D"));
+        QCOMPARE(m_fx->prompter.lastMessage(), QStringLiteral("修改成功！"));
+        QVERIFY(closed);
+        QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("D"));
+        QCOMPARE(m_fx->db.qhtcx->number(QStringLiteral("zje")), 900.0);
+        QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3300"));
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void deleteAsksFirst()
+    {
+        QFETCH(bool, answer);
+        addFive();
+        m_fx->insertReceipt(QStringLiteral("HK24030500100001"), QStringLiteral("HT-B"), 50);
+        TFormhtcx w;
+        setConditions(w, QString(), QString(), QString(), QString());
+        QVERIFY(w.runQuery());
+        m_fx->db.qhtcx->setRow(1);
+        m_fx->prompter.answers = {answer};
+        w.button(QStringLiteral("删除"))->click();
+        QCOMPARE(m_fx->prompter.questions, QStringList{QStringLiteral("您确定要删除选中的这条记录吗？")});
+        QCOMPARE(listed(), answer ? QStringLiteral("ACDE") : QStringLiteral("ABCDE"));
+        QCOMPARE(w.statusPanels()->countText(), answer ? QStringLiteral("4") : QStringLiteral("5"));
+        QCOMPARE(w.statusPanels()->totalText(), answer ? QStringLiteral("2900") : QStringLiteral("3100"));
+        QCOMPARE(m_fx->count(QStringLiteral("h_hkb")), 1); // its payments stay
+    }
+
+    // With no rows "修改", "删除" and "导出Excel" do nothing and say nothing.
+    void commandsNeedARow()
+    {
+        addFive();
+        TFormhtcx w;
+        setConditions(w, QStringLiteral("没有"), QString(), QString(), QString());
+        QVERIFY(w.runQuery());
+        bool opened = false;
+        ModalDriver::onNextModal([&opened](QWidget *m) {
+            opened = true;
+            static_cast<QDialog *>(m)->reject();
+        }, 200);
+        for (const char *b : {"修改", "删除", "导出Excel"})
+            w.button(QString::fromUtf8(b))->click();
+        QTest::qWait(300);
+        QVERIFY(!opened);
+        QVERIFY(m_fx->prompter.questions.isEmpty());
+        QVERIFY(m_fx->prompter.fileCaptions.isEmpty());
+        QVERIFY(m_fx->prompter.messages.isEmpty());
+        QCOMPARE(m_fx->count(QStringLiteral("h_htb")), 5);
+    }
+
+    void exportWritesTheList()
+    {
+        addFive();
+        TFormhtcx w;
+        setConditions(w, QStringLiteral("上海"), QString(), QString(), QString());
+        QVERIFY(w.runQuery());
+        QStringList opened;
+        GridExport::setOpener([&opened](const QString &f) {
+            opened << f;
+            return true;
+        });
+        const QString file = m_fx->dir.filePath(QStringLiteral("合同"));
+        m_fx->prompter.files = {file};
+        w.button(QStringLiteral("导出Excel"))->click();
+        QCOMPARE(opened, QStringList{file + QStringLiteral(".xls")});
+        QVERIFY(QFileInfo(file + QStringLiteral(".xls")).size() > 0);
+    }
+};
+
+HETONG_DB_TEST_MAIN(TestContractList)
+#include "tst_contractlist.moc"

@@ -1,0 +1,167 @@
+#include "pdftools.h"
+#include "reportpageview.h"
+#include "reportpreview.h"
+#include "scriptedprompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+// The preview window: paging, zoom, search and the exports it asks a file
+// name for.
+class TestReportPreview : public QObject
+{
+    Q_OBJECT
+
+    static ReportTemplate form()
+    {
+        ReportTemplate t;
+        t.title = QStringLiteral("客户");
+        t.paper = QStringLiteral("A5");
+        ReportItem caption;
+        caption.type = ReportItem::Type::Text;
+        caption.text = QStringLiteral("买方：");
+        caption.box = QRectF(0, 0, 20, 8);
+        ReportItem buyer;
+        buyer.type = ReportItem::Type::Field;
+        buyer.field = QStringLiteral("khmc");
+        buyer.box = QRectF(20, 0, 80, 8);
+        t.items = { caption, buyer };
+        return t;
+    }
+    static ReportData threeBuyers()
+    {
+        ReportData data;
+        for (const char *name : { "杭州华信五金", "宁波永盛电器", "宁波天成机械" })
+            data.records << ReportRecord { { QStringLiteral("khmc"), QString::fromUtf8(name) } };
+        return data;
+    }
+    static QAction *action(ReportPreview &p, const QString &text)
+    {
+        for (QAction *a : p.findChildren<QToolBar *>().first()->actions()) {
+            if (a->text().remove(u'&').startsWith(text))
+                return a;
+        }
+        return nullptr;
+    }
+    static QString pageLabel(ReportPreview &p)
+    {
+        for (QLabel *l : p.findChildren<QLabel *>()) {
+            if (l->text().startsWith(QStringLiteral("第 ")) && l->text().contains(u'共'))
+                return l->text();
+        }
+        return QString();
+    }
+
+private Q_SLOTS:
+    void paging()
+    {
+        ReportPreview preview(form(), threeBuyers());
+        preview.show();
+        QCOMPARE(preview.pageCount(), 3);
+        QCOMPARE(pageLabel(preview), QStringLiteral("第 1 页 / 共 3 页"));
+        QVERIFY(!action(preview, QStringLiteral("上一页"))->isEnabled());
+        action(preview, QStringLiteral("末页"))->trigger();
+        QCOMPARE(preview.currentPage(), 2);
+        QVERIFY(!action(preview, QStringLiteral("下一页"))->isEnabled());
+        action(preview, QStringLiteral("上一页"))->trigger();
+        QCOMPARE(pageLabel(preview), QStringLiteral("第 2 页 / 共 3 页"));
+        preview.setCurrentPage(9);
+        QCOMPARE(preview.currentPage(), 2);
+
+        ReportPreview empty(form(), ReportData());
+        QCOMPARE(empty.pageCount(), 1); // an empty report is one empty page
+    }
+
+    void zoom()
+    {
+        ReportPreview preview(form(), threeBuyers());
+        preview.resize(900, 700);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto *scroll = preview.findChild<QScrollArea *>();
+        ReportPageView *view = preview.pageView();
+
+        preview.setZoom(ReportPreview::Zoom::FitWidth);
+        QVERIFY(view->width() <= scroll->viewport()->width());
+        QVERIFY(view->width() > scroll->viewport()->width() - 40);
+
+        preview.setZoom(ReportPreview::Zoom::FitPage);
+        QVERIFY(view->height() <= scroll->viewport()->height());
+        QVERIFY(view->width() <= scroll->viewport()->width());
+
+        preview.setZoom(ReportPreview::Zoom::Percent, 150);
+        QCOMPARE(preview.zoomFactor(), 1.5);
+        action(preview, QStringLiteral("放大"))->trigger();
+        QCOMPARE(preview.zoomFactor(), 2.0);
+        // A larger window keeps a fitting zoom fitting.
+        preview.setZoom(ReportPreview::Zoom::FitWidth);
+        const double before = preview.zoomFactor();
+        preview.resize(1200, 700);
+        QTRY_VERIFY(preview.zoomFactor() > before);
+    }
+
+    void findGoesThroughThePages()
+    {
+        ReportPreview preview(form(), threeBuyers());
+        preview.show();
+        QVERIFY(preview.find(QStringLiteral("宁波")));
+        QCOMPARE(preview.currentPage(), 1);
+        QVERIFY(preview.find(QStringLiteral("宁波")));
+        QCOMPARE(preview.currentPage(), 2);
+        QVERIFY(preview.find(QStringLiteral("宁波"))); // round again
+        QCOMPARE(preview.currentPage(), 1);
+        QVERIFY(preview.find(QStringLiteral("买方")));
+        QVERIFY(!preview.find(QStringLiteral("上海")));
+    }
+
+    void exportPdfAsksForTheFile()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompter prompter;
+        ReportPreview preview(form(), threeBuyers());
+        preview.setDocumentName(QStringLiteral("销售合同_HT/01"));
+
+        prompter.files << QString(); // cancelled
+        QVERIFY(!preview.exportPdf());
+        QVERIFY(prompter.messages.isEmpty());
+
+        const QString path = dir.filePath(QStringLiteral("合同"));
+        prompter.files << path;
+        QVERIFY(preview.exportPdf());
+        QVERIFY(QFile::exists(path + QStringLiteral(".pdf")));
+        QVERIFY(prompter.lastMessage().contains(QStringLiteral("合同.pdf")));
+        bool ok = false;
+        const QString text = PdfTools::text(path + QStringLiteral(".pdf"), &ok);
+        QVERIFY2(ok, "pdftotext (poppler-utils) must be installed");
+        QVERIFY(text.contains(QStringLiteral("杭州华信五金")));
+        QVERIFY(text.contains(QStringLiteral("宁波天成机械")));
+    }
+
+    void exportImagesOnePerPage()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompter prompter;
+        ReportData two = threeBuyers();
+        two.records.removeLast();
+        ReportPreview preview(form(), two);
+        prompter.files << dir.filePath(QStringLiteral("页.png"));
+        QVERIFY(preview.exportImages());
+        const QImage first(dir.filePath(QStringLiteral("页.png")));
+        const QImage second(dir.filePath(QStringLiteral("页-2.png")));
+        QVERIFY(!first.isNull());
+        QVERIFY(!second.isNull());
+        QVERIFY(first != second);
+        // A5 at 200 dots per inch.
+        QVERIFY(std::abs(first.width() - 148 / 25.4 * 200) < 2);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("页-3.png"))));
+    }
+};
+
+QTEST_MAIN(TestReportPreview)
+#include "tst_reportpreview.moc"
