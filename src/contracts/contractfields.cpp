@@ -4,14 +4,14 @@
 
 const QStringList &ContractFields::deliveryWays()
 {
-    static const QStringList ways = {QStringLiteral("买方自提"), QStringLiteral("卖方代办运输"),
-                                     QStringLiteral("卖方送货")};
+    static const QStringList ways = { QStringLiteral("买方自提"), QStringLiteral("卖方代办运输"),
+                                      QStringLiteral("卖方送货") };
     return ways;
 }
 
 const QStringList &ContractFields::freightWays()
 {
-    static const QStringList ways = {QStringLiteral("买方负担"), QStringLiteral("卖方负担")};
+    static const QStringList ways = { QStringLiteral("买方负担"), QStringLiteral("卖方负担") };
     return ways;
 }
 

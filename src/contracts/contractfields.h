@@ -11,11 +11,11 @@ class Query;
 struct ContractLine
 {
     QString bdmc; // product name
-    QString gg;   // model
-    QString dw;   // unit
-    QString sl;   // quantity
-    QString dj;   // unit price
-    QString je;   // line amount
+    QString gg; // model
+    QString dw; // unit
+    QString sl; // quantity
+    QString dj; // unit price
+    QString je; // line amount
 
     bool operator==(const ContractLine &) const = default;
 };
@@ -39,12 +39,12 @@ struct ContractFields
 
     std::array<ContractLine, lineCount> lines;
     QString jhts; // days from the deposit to delivery (stored as jhts and tqts)
-    QString zy;   // note
-    QString zje;  // total amount
-    QString zsl;  // total quantity
+    QString zy; // note
+    QString zje; // total amount
+    QString zsl; // total quantity
 
     // Terms.
-    QString bx;   // warranty period
+    QString bx; // warranty period
     QString jhfs; // way of delivery, one of deliveryWays()
     QString yffs; // who bears the freight, one of freightWays()
     QString djje; // deposit, for a stored contract the amount paid so far

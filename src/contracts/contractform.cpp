@@ -133,15 +133,15 @@ QWidget *ContractForm::buildGoods()
     QGridLayout *g = groupGrid(box);
     g->setVerticalSpacing(1);
 
-    const QStringList headings = {QStringLiteral("产品名称"), QStringLiteral("规格型号"),
-                                  QStringLiteral("单位"),     QStringLiteral("数量"),
-                                  QStringLiteral("单价(元)"), QStringLiteral("小计(元)")};
+    const QStringList headings
+        = { QStringLiteral("产品名称"), QStringLiteral("规格型号"), QStringLiteral("单位"),
+            QStringLiteral("数量"),     QStringLiteral("单价(元)"), QStringLiteral("小计(元)") };
     for (int c = 0; c < headings.size(); ++c) {
         auto *h = new QLabel(headings[c], box);
         h->setAlignment(Qt::AlignCenter);
         g->addWidget(h, 0, c + 1);
     }
-    const char *const keys[] = {"bdmc", "gg", "dw", "sl", "dj", "je"};
+    const char *const keys[] = { "bdmc", "gg", "dw", "sl", "dj", "je" };
     for (int n = 1; n <= ContractFields::lineCount; ++n) {
         auto *number = new QLabel(QString::number(n), box);
         number->setAlignment(Qt::AlignCenter);
@@ -216,8 +216,8 @@ QWidget *ContractForm::buildTerms()
     ways->addSpacing(16);
     ways->addWidget(new QLabel(QStringLiteral("交(提)货地址"), box));
     m_delivery = new QButtonGroup(this);
-    const QStringList delivery = {QStringLiteral("1、买方自提"), QStringLiteral("2、卖方代办运输"),
-                                  QStringLiteral("3、卖方送货")};
+    const QStringList delivery = { QStringLiteral("1、买方自提"), QStringLiteral("2、卖方代办运输"),
+                                   QStringLiteral("3、卖方送货") };
     for (int i = 0; i < delivery.size(); ++i) {
         auto *r = new QRadioButton(delivery[i], box);
         m_delivery->addButton(r, i);
@@ -242,7 +242,7 @@ QWidget *ContractForm::buildTerms()
     fl->setContentsMargins(10, 0, 10, 2);
     fl->setSpacing(2);
     m_freight = new QButtonGroup(this);
-    const QStringList freight = {QStringLiteral("1、买方负担"), QStringLiteral("2、卖方负担")};
+    const QStringList freight = { QStringLiteral("1、买方负担"), QStringLiteral("2、卖方负担") };
     for (int i = 0; i < freight.size(); ++i) {
         auto *r = new QRadioButton(freight[i], freightBox);
         m_freight->addButton(r, i);
@@ -280,11 +280,11 @@ QWidget *ContractForm::buildBuyer()
         const char *column;
         int row, col, span;
     } cells[] = {
-        {"买方(章)", "khmc2", 0, 0, 3},  {"住所", "khdz", 0, 4, 3},
-        {"法定代表人", "frdb", 1, 0, 1}, {"委托代理人", "wtdlr", 1, 2, 1},
-        {"电话", "khdh", 1, 4, 1},       {"传真", "khcz", 1, 6, 1},
-        {"开户银行", "khyh", 2, 0, 1},   {"帐号", "khkh", 2, 2, 3},
-        {"邮政编码", "khyzbm", 2, 6, 1},
+        { "买方(章)", "khmc2", 0, 0, 3 },  { "住所", "khdz", 0, 4, 3 },
+        { "法定代表人", "frdb", 1, 0, 1 }, { "委托代理人", "wtdlr", 1, 2, 1 },
+        { "电话", "khdh", 1, 4, 1 },       { "传真", "khcz", 1, 6, 1 },
+        { "开户银行", "khyh", 2, 0, 1 },   { "帐号", "khkh", 2, 2, 3 },
+        { "邮政编码", "khyzbm", 2, 6, 1 },
     };
     for (const auto &c : cells) {
         g->addWidget(caption(QString::fromUtf8(c.label), box), c.row, c.col);

@@ -63,7 +63,7 @@ private:
     QComboBox *m_zy;
     QPlainTextEdit *m_qtyd;
     QPushButton *m_customerButton;
-    std::array<QPushButton *, ContractFields::lineCount> m_goodsButtons{};
+    std::array<QPushButton *, ContractFields::lineCount> m_goodsButtons {};
     QButtonGroup *m_delivery;
     QButtonGroup *m_freight;
 };

@@ -63,7 +63,7 @@ double openList(Tdbhouse *db, const ListFilter &f)
     list->setParam(QStringLiteral("khmc"), khmc);
 
     const auto both = [&](const QString &line, const QString &name, const QVariant &value) {
-        for (Query *q : {list, sum}) {
+        for (Query *q : { list, sum }) {
             q->add(line);
             q->setParam(name, value);
         }

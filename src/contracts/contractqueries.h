@@ -19,7 +19,7 @@ struct ListConditions
     QString khmc; // beginning of the buyer's name
     QString htbh; // a whole contract number; empty: any
     QString from; // earliest signing date; empty: no limit
-    QString to;   // latest signing date; empty: no limit
+    QString to; // latest signing date; empty: no limit
 };
 
 // Conditions checked and converted.

@@ -21,9 +21,9 @@ namespace {
 // The numbers and dates of a contract, converted once every check has passed.
 struct Converted
 {
-    std::array<double, ContractFields::lineCount> sl{};
-    std::array<double, ContractFields::lineCount> dj{};
-    std::array<double, ContractFields::lineCount> je{};
+    std::array<double, ContractFields::lineCount> sl {};
+    std::array<double, ContractFields::lineCount> dj {};
+    std::array<double, ContractFields::lineCount> je {};
     double zsl = 0;
     double zje = 0;
     double djje = 0;
@@ -47,10 +47,10 @@ std::optional<SaveResult> checkRequired(const ContractFields &f)
         const char *field;
         const char *message;
     } required[] = {
-        {f.cjmc, "cjmc", "卖方不能为空"},
-        {f.khmc, "khmc", "买方不能为空"},
-        {f.htbh, "htbh", "合同编号不能为空"},
-        {f.qdrq, "qdrq", "签订日期不能为空"},
+        { f.cjmc, "cjmc", "卖方不能为空" },
+        { f.khmc, "khmc", "买方不能为空" },
+        { f.htbh, "htbh", "合同编号不能为空" },
+        { f.qdrq, "qdrq", "签订日期不能为空" },
     };
     for (const auto &r : required) {
         if (r.text.trimmed().isEmpty())
@@ -86,8 +86,8 @@ public:
             return 0;
         const auto v = TextFormat::parseDecimal(text);
         if (!v) {
-            failure = refused(QStringLiteral("%1的内容“%2”不是有效的数字，不能保存！").arg(label, text),
-                              field);
+            failure = refused(
+                QStringLiteral("%1的内容“%2”不是有效的数字，不能保存！").arg(label, text), field);
             return 0;
         }
         return *v;
@@ -156,7 +156,8 @@ public:
         , m_request(request)
         , m_f(request.fields)
         , m_priceMemory(settings.strjyjg == QStringLiteral("是"))
-    {}
+    {
+    }
 
     SaveResult run()
     {
@@ -170,7 +171,8 @@ public:
             redrawWhenTaken();
         }
         if (numberHeldByAnother())
-            return refused(QStringLiteral("存在相同的合同编号，不能保存！"), QStringLiteral("htbh"));
+            return refused(QStringLiteral("存在相同的合同编号，不能保存！"),
+                           QStringLiteral("htbh"));
 
         auto converted = convert(m_f);
         if (auto *r = std::get_if<SaveResult>(&converted))
@@ -239,7 +241,9 @@ private:
     bool loadedRowStored()
     {
         Query *q = m_db->qcx;
-        start(q, QStringLiteral("select count(*) as expr1001 from h_htb where iid= :iid and zddjh= :zddjh "));
+        start(q,
+              QStringLiteral(
+                  "select count(*) as expr1001 from h_htb where iid= :iid and zddjh= :zddjh "));
         q->setParam(QStringLiteral("iid"), m_request.loadedIid);
         q->setParam(QStringLiteral("zddjh"), sqlText(m_f.zddjh));
         return count(q) == 1;
@@ -272,14 +276,22 @@ private:
         Query *q = m_db->qin;
         q->close();
         q->clear();
-        q->add(QStringLiteral("insert into h_htb(cjmc,khmc,htbh,qddz,qdrq,bdmc1,gg1,dw1,sl1,dj1,je1,bdmc2,gg2,dw2,sl2,dj2,je2 "));
+        q->add(QStringLiteral(
+            "insert into "
+            "h_htb(cjmc,khmc,htbh,qddz,qdrq,bdmc1,gg1,dw1,sl1,dj1,je1,bdmc2,gg2,dw2,sl2,dj2,je2 "));
         q->add(QStringLiteral(" ,bdmc3,gg3,dw3,sl3,dj3,je3,bdmc4,gg4,dw4,sl4,dj4,je4 "));
         q->add(QStringLiteral(" ,bdmc5,gg5,dw5,sl5,dj5,je5 "));
-        q->add(QStringLiteral(" ,zsl,zje,jhts,zy,jhfs,yffs,jsfs,qtyd,bzsm,khmc2,khdz,frdb,wtdlr,khdh,khcz,khyh,khkh,khyzbm,nf,yf,rr,czy,bx,djje,zddjh,tqts,djsm,jhrq,wfkje,bzsm2,cjdh,cjcz )"));
-        q->add(QStringLiteral(" values(:cjmc,:khmc,:htbh,:qddz,:qdrq,:bdmc1,:gg1,:dw1,:sl1,:dj1,:je1,:bdmc2,:gg2,:dw2,:sl2,:dj2,:je2  "));
-        q->add(QStringLiteral("  ,:bdmc3,:gg3,:dw3,:sl3,:dj3,:je3,:bdmc4,:gg4,:dw4,:sl4,:dj4,:je4 "));
+        q->add(QStringLiteral(
+            " ,zsl,zje,jhts,zy,jhfs,yffs,jsfs,qtyd,bzsm,khmc2,khdz,frdb,wtdlr,khdh,khcz,khyh,khkh,"
+            "khyzbm,nf,yf,rr,czy,bx,djje,zddjh,tqts,djsm,jhrq,wfkje,bzsm2,cjdh,cjcz )"));
+        q->add(QStringLiteral(" values(:cjmc,:khmc,:htbh,:qddz,:qdrq,:bdmc1,:gg1,:dw1,:sl1,:dj1,:"
+                              "je1,:bdmc2,:gg2,:dw2,:sl2,:dj2,:je2  "));
+        q->add(
+            QStringLiteral("  ,:bdmc3,:gg3,:dw3,:sl3,:dj3,:je3,:bdmc4,:gg4,:dw4,:sl4,:dj4,:je4 "));
         q->add(QStringLiteral(",:bdmc5,:gg5,:dw5,:sl5,:dj5,:je5 "));
-        q->add(QStringLiteral(" ,:zsl,:zje,:jhts,:zy,:jhfs,:yffs,:jsfs,:qtyd,:bzsm,:khmc2,:khdz,:frdb,:wtdlr,:khdh,:khcz,:khyh,:khkh,:khyzbm,:nf,:yf,:rr,:czy,:bx,:djje,:zddjh,:tqts,:djsm,:jhrq,:wfkje,:bzsm2,:cjdh,:cjcz )"));
+        q->add(QStringLiteral(" ,:zsl,:zje,:jhts,:zy,:jhfs,:yffs,:jsfs,:qtyd,:bzsm,:khmc2,:khdz,:"
+                              "frdb,:wtdlr,:khdh,:khcz,:khyh,:khkh,:khyzbm,:nf,:yf,:rr,:czy,:bx,:"
+                              "djje,:zddjh,:tqts,:djsm,:jhrq,:wfkje,:bzsm2,:cjdh,:cjcz )"));
 
         const auto set = [q](const char *name, const QVariant &value) {
             q->setParam(QString::fromLatin1(name), value);
@@ -342,14 +354,18 @@ private:
             if (l.bdmc.isEmpty() || v.dj[n] == 0)
                 continue;
             Query *del = m_db->qup;
-            start(del, QStringLiteral("delete from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
+            start(del,
+                  QStringLiteral(
+                      "delete from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
             del->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
             del->setParam(QStringLiteral("cpmc"), sqlText(l.bdmc));
             del->setParam(QStringLiteral("xhgg"), sqlText(l.gg));
             del->exec();
 
             Query *ins = m_db->qin;
-            start(ins, QStringLiteral("insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,:cpmc,:xhgg,:dj)"));
+            start(ins,
+                  QStringLiteral(
+                      "insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,:cpmc,:xhgg,:dj)"));
             ins->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
             ins->setParam(QStringLiteral("cpmc"), sqlText(l.bdmc));
             ins->setParam(QStringLiteral("xhgg"), sqlText(l.gg));
@@ -369,8 +385,10 @@ private:
             Query *q = m_db->qin;
             q->close();
             q->clear();
-            q->add(QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"));
-            q->add(QStringLiteral(" values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz,:xcrq)"));
+            q->add(QStringLiteral(
+                "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"));
+            q->add(QStringLiteral(
+                " values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz,:xcrq)"));
             q->setParam(QStringLiteral("zddh"), number);
             q->setParam(QStringLiteral("sddh"), sqlText(QString()));
             q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
@@ -415,7 +433,8 @@ SaveResult save(Tdbhouse *db, const SaveRequest &request, TGlobal &settings)
         // Rolled back. A contract number that another client stored between
         // the check and the insert is a refusal like any other duplicate.
         if (saver.numberHeldByAnother())
-            return refused(QStringLiteral("存在相同的合同编号，不能保存！"), QStringLiteral("htbh"));
+            return refused(QStringLiteral("存在相同的合同编号，不能保存！"),
+                           QStringLiteral("htbh"));
         throw;
     }
 }

@@ -29,11 +29,11 @@ struct SaveRequest
 struct SaveResult
 {
     bool saved = false;
-    bool created = false;  // a new contract was stored
-    QString message;       // why the save was refused
-    QString field;         // the column of the field the refusal is about, if any
-    QString zddjh;         // the automatic number stored (a taken one is redrawn)
-    QString htbh;          // the contract number stored
+    bool created = false; // a new contract was stored
+    QString message; // why the save was refused
+    QString field; // the column of the field the refusal is about, if any
+    QString zddjh; // the automatic number stored (a taken one is redrawn)
+    QString htbh; // the contract number stored
 };
 
 // Checks the required fields; keeps the eight default texts in the settings

@@ -9,7 +9,8 @@ FocusButton::FocusButton(QLineEdit *field, QPushButton *button)
     : QObject(field)
     , m_field(field)
     , m_button(button)
-{}
+{
+}
 
 void FocusButton::attach(QLineEdit *field, QPushButton *button)
 {
@@ -32,8 +33,7 @@ bool FocusButton::eventFilter(QObject *watched, QEvent *event)
         const bool staysHere = to == m_field || to == m_button;
         // The picker the button opens takes the focus to its own window.
         const bool otherWindow = reason == Qt::ActiveWindowFocusReason
-                                 || reason == Qt::PopupFocusReason
-                                 || (to && to->window() != m_field->window());
+            || reason == Qt::PopupFocusReason || (to && to->window() != m_field->window());
         if (!staysHere && !otherWindow)
             m_button->hide();
     }

@@ -21,14 +21,14 @@
 const QList<GridColumn> &Tformtqcx::columns()
 {
     static const QList<GridColumn> cols = {
-        {QStringLiteral("cjmc"), QStringLiteral("卖方"), 118, true},
-        {QStringLiteral("khmc"), QStringLiteral("买方"), 210, true},
-        {QStringLiteral("htbh"), QStringLiteral("合同编号"), 152, true},
-        {QStringLiteral("qddz"), QStringLiteral("签订地点"), 175, true},
-        {QStringLiteral("qdrq"), QStringLiteral("签订时间"), 124, true},
-        {QStringLiteral("zje"), QStringLiteral("总金额"), 80, true},
-        {QStringLiteral("jhts"), QStringLiteral("付定金后交货天数"), 113, true},
-        {QStringLiteral("jhrq"), QStringLiteral("交货日期"), 94, true},
+        { QStringLiteral("cjmc"), QStringLiteral("卖方"), 118, true },
+        { QStringLiteral("khmc"), QStringLiteral("买方"), 210, true },
+        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 152, true },
+        { QStringLiteral("qddz"), QStringLiteral("签订地点"), 175, true },
+        { QStringLiteral("qdrq"), QStringLiteral("签订时间"), 124, true },
+        { QStringLiteral("zje"), QStringLiteral("总金额"), 80, true },
+        { QStringLiteral("jhts"), QStringLiteral("付定金后交货天数"), 113, true },
+        { QStringLiteral("jhrq"), QStringLiteral("交货日期"), 94, true },
     };
     return cols;
 }
@@ -73,7 +73,8 @@ Tformtqcx::Tformtqcx(QWidget *parent)
     const auto addButton = [&](const QString &text, auto slot) {
         auto *b = new QPushButton(text, box);
         b->setMinimumWidth(80);
-        connect(b, &QPushButton::clicked, this, [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
         row->addWidget(b, 0, Qt::AlignTop);
     };
     addButton(QStringLiteral("查询"), &Tformtqcx::runQuery);
@@ -130,7 +131,8 @@ bool Tformtqcx::runQuery()
     const QString text = settings.strtqtsr;
     const auto days = TextFormat::parseInt32(text.trimmed());
     if (!days) {
-        Prompter::instance()->warn(QStringLiteral("交货提前天数“%1”不是有效的整数！").arg(text), this);
+        Prompter::instance()->warn(QStringLiteral("交货提前天数“%1”不是有效的整数！").arg(text),
+                                   this);
         return false;
     }
     const auto limit = ContractQueries::deliveryLimit(QDate::currentDate(), *days);

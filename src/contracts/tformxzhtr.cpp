@@ -1,7 +1,6 @@
 #include "tformxzhtr.h"
 
 #include "contractform.h"
-#include "datefield.h"
 #include "docnumber.h"
 #include "prompter.h"
 #include "query.h"
@@ -67,7 +66,8 @@ TFormxzhtr::TFormxzhtr(QWidget *parent)
         auto *b = new QPushButton(text, this);
         b->setAutoDefault(false);
         b->setMinimumWidth(88);
-        connect(b, &QPushButton::clicked, this, [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
         return b;
     };
     m_resetButton = button(QStringLiteral("重填"), &TFormxzhtr::reset);
@@ -79,7 +79,8 @@ TFormxzhtr::TFormxzhtr(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
-    for (QPushButton *b : {m_resetButton, m_printButton, m_saveButton, m_closeButton, m_designButton})
+    for (QPushButton *b :
+         { m_resetButton, m_printButton, m_saveButton, m_closeButton, m_designButton })
         buttons->addWidget(b);
     buttons->addStretch();
 
@@ -94,12 +95,13 @@ TFormxzhtr::TFormxzhtr(QWidget *parent)
     for (int n = 1; n <= ContractFields::lineCount; ++n) {
         connect(m_form->goodsButton(n), &QPushButton::clicked, this,
                 [this, n] { runCommand(this, [this, n] { lookupGoods(n); }); });
-        for (const char *field : {"sl", "dj"})
+        for (const char *field : { "sl", "dj" })
             connect(m_form->edit(lineKey(field, n)), &QLineEdit::textChanged, this,
                     &TFormxzhtr::recalculate);
     }
     // The form a clerk knows, readable on a 1366x768 screen.
-    setFixedSize(944, std::max(sizeHint().height(), 600));
+    const QSize hint = sizeHint();
+    setFixedSize(std::max(944, hint.width()), hint.height());
 }
 
 void TFormxzhtr::showEvent(QShowEvent *event)
@@ -140,17 +142,17 @@ void TFormxzhtr::reset()
     setText("htbh", DocNumber::nextContractNumber(db));
 
     // The buyer goes first, so that clearing the lines computes nothing.
-    for (const char *column : {"cjmc", "khmc", "jhts", "jhrq", "qddz"})
+    for (const char *column : { "cjmc", "khmc", "jhts", "jhrq", "qddz" })
         setText(column, QString());
     for (int n = 1; n <= ContractFields::lineCount; ++n) {
-        for (const char *field : {"bdmc", "gg", "dw", "sl", "dj", "je"})
+        for (const char *field : { "bdmc", "gg", "dw", "sl", "dj", "je" })
             m_form->edit(lineKey(field, n))->clear();
     }
-    for (const char *column : {"bx", "djje", "djsm"})
+    for (const char *column : { "bx", "djje", "djsm" })
         setText(column, QString());
     m_form->termsEdit()->clear();
-    for (const char *column : {"bzsm", "bzsm2", "khmc2", "khdz", "frdb", "wtdlr", "khdh", "khcz",
-                               "khyh", "khkh", "khyzbm", "zje", "zsl"})
+    for (const char *column : { "bzsm", "bzsm2", "khmc2", "khdz", "frdb", "wtdlr", "khdh", "khcz",
+                                "khyh", "khkh", "khyzbm", "zje", "zsl" })
         setText(column, QString());
 
     const TGlobal &s = *TGlobal::instance();
@@ -283,7 +285,8 @@ void TFormxzhtr::lookupGoods(int line)
     Query *q = db->qdcsp;
     q->close();
     q->clear();
-    q->add(QStringLiteral("select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg or spmc like :spmc  order by gg "));
+    q->add(QStringLiteral("select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg or spmc "
+                          "like :spmc  order by gg "));
     const QString pattern = u'%' + name->text() + u'%';
     q->setParam(QStringLiteral("pyzjh"), pattern);
     q->setParam(QStringLiteral("gg"), pattern);
@@ -309,7 +312,8 @@ void TFormxzhtr::lookupGoods(int line)
     Query *memory = db->qcx;
     memory->close();
     memory->clear();
-    memory->add(QStringLiteral("select * from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
+    memory->add(
+        QStringLiteral("select * from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
     memory->setParam(QStringLiteral("khmc"), sqlText(m_form->edit(QStringLiteral("khmc"))->text()));
     memory->setParam(QStringLiteral("cpmc"), sqlText(name->text()));
     memory->setParam(QStringLiteral("xhgg"), sqlText(spec->text()));
@@ -351,8 +355,8 @@ bool TFormxzhtr::save()
     request.mode = m_mode;
     request.loadedIid = m_loadedIid;
     request.operatorCode = session().operatorCode;
-    const ContractStore::SaveResult r = ContractStore::save(Tdbhouse::instance(), request,
-                                                            *TGlobal::instance());
+    const ContractStore::SaveResult r
+        = ContractStore::save(Tdbhouse::instance(), request, *TGlobal::instance());
     if (!r.saved) {
         Prompter::instance()->warn(r.message, this);
         if (QWidget *w = m_form->focusWidget(r.field))
@@ -371,7 +375,8 @@ bool TFormxzhtr::save()
     }
     QString text = QStringLiteral("新增成功！");
     if (r.zddjh != shown) {
-        text += QStringLiteral("\n自动编号 %1 已被其他合同占用，本合同已改用自动编号 %2，合同编号 %3。")
+        text += QStringLiteral(
+                    "\n自动编号 %1 已被其他合同占用，本合同已改用自动编号 %2，合同编号 %3。")
                     .arg(shown, r.zddjh, r.htbh);
     }
     Prompter::instance()->info(text, this);

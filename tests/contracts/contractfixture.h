@@ -54,11 +54,12 @@ public:
         f.zddjh = zddjh;
         f.qddz = QStringLiteral("杭州");
         f.qdrq = QStringLiteral("2024-03-05");
-        f.lines[0] = {QStringLiteral("离心水泵"), QStringLiteral("IS65-50-160"), QStringLiteral("台"),
-                      QStringLiteral("3"), QStringLiteral("1680"), QStringLiteral("5040")};
+        f.lines[0]
+            = { QStringLiteral("离心水泵"), QStringLiteral("IS65-50-160"), QStringLiteral("台"),
+                QStringLiteral("3"),        QStringLiteral("1680"),        QStringLiteral("5040") };
         for (int n = 1; n < ContractFields::lineCount; ++n)
-            f.lines[n] = {QString(), QString(), QString(), QStringLiteral("0"), QStringLiteral("0"),
-                          QStringLiteral("0")};
+            f.lines[n] = { QString(),           QString(),           QString(),
+                           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0") };
         f.jhts = QStringLiteral("15");
         f.zy = QStringLiteral("质量按国家标准执行");
         f.zje = QStringLiteral("5040");
@@ -96,10 +97,11 @@ public:
         return q;
     }
 
-    int count(const QString &table, const QString &where = QString(), const QVariantMap &params = {})
+    int
+    count(const QString &table, const QString &where = QString(), const QVariantMap &params = {})
     {
-        Query *q = select(QStringLiteral("select count(*) as expr1001 from %1 %2").arg(table, where),
-                          params);
+        Query *q = select(
+            QStringLiteral("select count(*) as expr1001 from %1 %2").arg(table, where), params);
         const int n = int(q->whole(QStringLiteral("expr1001")));
         q->close();
         return n;
@@ -126,42 +128,48 @@ public:
 
     // A contract row as saving leaves it, with only what the lists look at
     // filled in.
-    void insertContract(const QString &zddjh, const QString &khmc, const QVariant &qdrq, double zje,
+    void insertContract(const QString &zddjh,
+                        const QString &khmc,
+                        const QVariant &qdrq,
+                        double zje,
                         const QVariant &jhrq = QVariant())
     {
         QStringList zeros;
-        for (const char *k : {"sl", "dj", "je"})
+        for (const char *k : { "sl", "dj", "je" })
             for (int n = 1; n <= ContractFields::lineCount; ++n)
                 zeros << QString::fromLatin1(k) + QString::number(n);
-        exec(QStringLiteral("insert into h_htb(cjmc,zddjh,htbh,khmc,qdrq,zje,jhrq,djje,wfkje,zsl,%1)"
-                            " values('卖方',:zddjh,:htbh,:khmc,:qdrq,:zje,:jhrq,0,:zje2,0%2)")
-                 .arg(zeros.join(u','), QStringLiteral(",0").repeated(int(zeros.size()))),
-             {{QStringLiteral("zddjh"), zddjh},
-              {QStringLiteral("htbh"), QStringLiteral("HT-") + zddjh},
-              {QStringLiteral("khmc"), khmc},
-              {QStringLiteral("qdrq"), qdrq},
-              {QStringLiteral("zje"), zje},
-              {QStringLiteral("zje2"), zje},
-              {QStringLiteral("jhrq"), jhrq}});
+        exec(
+            QStringLiteral("insert into h_htb(cjmc,zddjh,htbh,khmc,qdrq,zje,jhrq,djje,wfkje,zsl,%1)"
+                           " values('卖方',:zddjh,:htbh,:khmc,:qdrq,:zje,:jhrq,0,:zje2,0%2)")
+                .arg(zeros.join(u','), QStringLiteral(",0").repeated(int(zeros.size()))),
+            { { QStringLiteral("zddjh"), zddjh },
+              { QStringLiteral("htbh"), QStringLiteral("HT-") + zddjh },
+              { QStringLiteral("khmc"), khmc },
+              { QStringLiteral("qdrq"), qdrq },
+              { QStringLiteral("zje"), zje },
+              { QStringLiteral("zje2"), zje },
+              { QStringLiteral("jhrq"), jhrq } });
     }
 
-    void insertReceipt(const QString &zddh, const QString &htbh, double amount,
+    void insertReceipt(const QString &zddh,
+                       const QString &htbh,
+                       double amount,
                        const QString &zy = QStringLiteral("货款"))
     {
         exec(QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz)"
                             " values(:zddh,'',:htbh,:zy,:hkje,:djrq,'admin','','','应收款')"),
-             {{QStringLiteral("zddh"), zddh},
-              {QStringLiteral("htbh"), htbh},
-              {QStringLiteral("zy"), zy},
-              {QStringLiteral("hkje"), amount},
-              {QStringLiteral("djrq"), QDate(2024, 3, 6)}});
+             { { QStringLiteral("zddh"), zddh },
+               { QStringLiteral("htbh"), htbh },
+               { QStringLiteral("zy"), zy },
+               { QStringLiteral("hkje"), amount },
+               { QStringLiteral("djrq"), QDate(2024, 3, 6) } });
     }
 
     // The stored row of a contract, open on qcx.
     Query *contract(const QString &zddjh)
     {
         return select(QStringLiteral("select * from h_htb where zddjh= :zddjh"),
-                      {{QStringLiteral("zddjh"), zddjh}});
+                      { { QStringLiteral("zddjh"), zddjh } });
     }
 
     qint64 iidOf(const QString &zddjh)

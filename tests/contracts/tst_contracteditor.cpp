@@ -53,23 +53,29 @@ class TestContractEditor : public QObject
 
     void addCustomer(const QString &name, const QString &agent, const QString &account)
     {
-        m_fx->exec(QStringLiteral("insert into h_khxxb(khmc,khdz,frdb,wtdbr,khdh,khcz,khyh,yhkh,yzbm,djh)"
-                                  " values(:khmc,'地址','法人',:wtdbr,'电话','传真','银行',:yhkh,'100000',:djh)"),
-                   {{QStringLiteral("khmc"), name},
-                    {QStringLiteral("wtdbr"), agent},
-                    {QStringLiteral("yhkh"), account},
-                    {QStringLiteral("djh"), QStringLiteral("D-") + account}});
+        m_fx->exec(
+            QStringLiteral(
+                "insert into h_khxxb(khmc,khdz,frdb,wtdbr,khdh,khcz,khyh,yhkh,yzbm,djh)"
+                " values(:khmc,'地址','法人',:wtdbr,'电话','传真','银行',:yhkh,'100000',:djh)"),
+            { { QStringLiteral("khmc"), name },
+              { QStringLiteral("wtdbr"), agent },
+              { QStringLiteral("yhkh"), account },
+              { QStringLiteral("djh"), QStringLiteral("D-") + account } });
     }
 
-    void addGoods(const QString &name, const QString &spec, const QString &unit, double price,
+    void addGoods(const QString &name,
+                  const QString &spec,
+                  const QString &unit,
+                  double price,
                   const QString &initials)
     {
-        m_fx->exec(QStringLiteral("insert into h_spmcb(spmc,gg,dw,dj,pyzjh) values(:spmc,:gg,:dw,:dj,:pyzjh)"),
-                   {{QStringLiteral("spmc"), name},
-                    {QStringLiteral("gg"), spec},
-                    {QStringLiteral("dw"), unit},
-                    {QStringLiteral("dj"), price},
-                    {QStringLiteral("pyzjh"), initials}});
+        m_fx->exec(QStringLiteral(
+                       "insert into h_spmcb(spmc,gg,dw,dj,pyzjh) values(:spmc,:gg,:dw,:dj,:pyzjh)"),
+                   { { QStringLiteral("spmc"), name },
+                     { QStringLiteral("gg"), spec },
+                     { QStringLiteral("dw"), unit },
+                     { QStringLiteral("dj"), price },
+                     { QStringLiteral("pyzjh"), initials } });
     }
 
 private Q_SLOTS:
@@ -99,7 +105,7 @@ private Q_SLOTS:
         e.prepareNew();
         const QString first = DocNumber::prefix(DocNumber::Kind::Contract, QDate::currentDate(),
                                                 QStringLiteral("007"))
-                              + QStringLiteral("00001");
+            + QStringLiteral("00001");
         QCOMPARE(text(e, "zddjh"), first);
         QCOMPARE(text(e, "htbh"), first);
         QCOMPARE(text(e, "cjmc"), s.strcjxx);
@@ -149,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(text(e, "je1"), QString()); // the buyer alone computes nothing
 
         type(e, "dj1", QStringLiteral("3.333"));
-        QCOMPARE(amounts(e), QStringList({"9.999", "0", "0", "0", "0"}));
+        QCOMPARE(amounts(e), QStringList({ "9.999", "0", "0", "0", "0" }));
         QCOMPARE(text(e, "zje"), QStringLiteral("9.999"));
         QCOMPARE(text(e, "zsl"), QStringLiteral("3"));
         QCOMPARE(text(e, "djje"), QStringLiteral("0"));
@@ -175,8 +181,8 @@ private Q_SLOTS:
 
     void loadForChange()
     {
-        ContractFields f = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                   QStringLiteral("HT-1"));
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         for (int n = 0; n < ContractFields::lineCount; ++n) {
             f.lines[n].sl = QString::number(n + 1);
             f.lines[n].dj = QStringLiteral("10");
@@ -203,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(!e.resetButton()->isVisibleTo(&e));
         // Lines 1 to 4 recomputed by the loading of the later lines; line 5
         // and the totals as stored.
-        QCOMPARE(amounts(e), QStringList({"10", "20", "30", "40", "1"}));
+        QCOMPARE(amounts(e), QStringList({ "10", "20", "30", "40", "1" }));
         QCOMPARE(text(e, "zje"), QStringLiteral("999"));
         QCOMPARE(text(e, "zsl"), QStringLiteral("77"));
         QCOMPARE(e.form()->deliveryWay(), 0);
@@ -283,7 +289,8 @@ private Q_SLOTS:
                  QStringLiteral("LXSB"));
         addGoods(QStringLiteral("闸阀"), QStringLiteral("DN50"), QStringLiteral("个"), 420,
                  QStringLiteral("ZF"));
-        m_fx->exec(QStringLiteral("insert into x_jyb(khmc,cpmc,xhgg,dj) values('某买方','离心水泵','IS65',1500)"));
+        m_fx->exec(QStringLiteral(
+            "insert into x_jyb(khmc,cpmc,xhgg,dj) values('某买方','离心水泵','IS65',1500)"));
 
         TFormxzhtr e;
         e.prepareNew();
@@ -308,7 +315,7 @@ private Q_SLOTS:
                 picker->reject();
         });
         e.form()->goodsButton(2)->click();
-        QCOMPARE(offered, QStringList{QStringLiteral("离心水泵")});
+        QCOMPARE(offered, QStringList { QStringLiteral("离心水泵") });
         QCOMPARE(text(e, "bdmc2"), QStringLiteral("离心水泵"));
         QCOMPARE(text(e, "gg2"), QStringLiteral("IS65"));
         QCOMPARE(text(e, "dw2"), choose ? QStringLiteral("台") : QString());
@@ -405,8 +412,8 @@ private Q_SLOTS:
         m_fx->prompter.reset();
         e.printButton()->click();
         e.designButton()->click();
-        QCOMPARE(previews, QList<TFormxzhtr *>{&e});
-        QCOMPARE(designs, QList<TFormxzhtr *>{&e});
+        QCOMPARE(previews, QList<TFormxzhtr *> { &e });
+        QCOMPARE(designs, QList<TFormxzhtr *> { &e });
         QVERIFY(m_fx->prompter.messages.isEmpty());
     }
 };

@@ -27,12 +27,16 @@ class TestContractList : public QObject
     // range's end), one whose name holds that buyer's name inside, one more.
     void addFive()
     {
-        m_fx->insertContract(QStringLiteral("A"), QStringLiteral("上海宏达"), QDate(2024, 3, 1), 100);
-        m_fx->insertContract(QStringLiteral("B"), QStringLiteral("上海宏达"), QDate(2024, 3, 5), 200);
+        m_fx->insertContract(QStringLiteral("A"), QStringLiteral("上海宏达"), QDate(2024, 3, 1),
+                             100);
+        m_fx->insertContract(QStringLiteral("B"), QStringLiteral("上海宏达"), QDate(2024, 3, 5),
+                             200);
         m_fx->insertContract(QStringLiteral("C"), QStringLiteral("上海宏达"),
                              QDateTime(QDate(2024, 3, 5), QTime(10, 30)), 400);
-        m_fx->insertContract(QStringLiteral("D"), QStringLiteral("北京上海贸易"), QDate(2024, 3, 3), 800);
-        m_fx->insertContract(QStringLiteral("E"), QStringLiteral("北京华信"), QDate(2024, 2, 20), 1600);
+        m_fx->insertContract(QStringLiteral("D"), QStringLiteral("北京上海贸易"), QDate(2024, 3, 3),
+                             800);
+        m_fx->insertContract(QStringLiteral("E"), QStringLiteral("北京华信"), QDate(2024, 2, 20),
+                             1600);
     }
 
     static QString listed()
@@ -44,8 +48,11 @@ class TestContractList : public QObject
         return keys;
     }
 
-    static void setConditions(TFormhtcx &w, const QString &khmc, const QString &htbh,
-                              const QString &from, const QString &to)
+    static void setConditions(TFormhtcx &w,
+                              const QString &khmc,
+                              const QString &htbh,
+                              const QString &from,
+                              const QString &to)
     {
         w.customerField()->setText(khmc);
         w.numberField()->setText(htbh);
@@ -111,16 +118,66 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("total");
-        QTest::newRow("none: all, by buyer and date") << "" << "" << "" << "" << "ABCDE" << "3100";
-        QTest::newRow("beginning of the name") << "上海" << "" << "" << "" << "ABC" << "700";
-        QTest::newRow("inside the name finds nothing") << "宏达" << "" << "" << "" << "" << "0";
-        QTest::newRow("typed wildcard") << "上_宏" << "" << "" << "" << "ABC" << "700";
-        QTest::newRow("whole number") << "" << "HT-B" << "" << "" << "B" << "200";
-        QTest::newRow("part of a number") << "" << "HT-" << "" << "" << "" << "0";
-        QTest::newRow("from") << "" << "" << "2024-03-03" << "" << "BCD" << "1400";
-        QTest::newRow("to: that day's midnight") << "" << "" << "" << "2024-03-05" << "ABDE" << "2700";
-        QTest::newRow("to with a time") << "" << "" << "" << "2024-03-05 23:59:59" << "ABCDE" << "3100";
-        QTest::newRow("all four") << "上海" << "HT-A" << "2024-03-01" << "2024-3-3" << "A" << "100";
+        QTest::newRow("none: all, by buyer and date") << ""
+                                                      << ""
+                                                      << ""
+                                                      << ""
+                                                      << "ABCDE"
+                                                      << "3100";
+        QTest::newRow("beginning of the name") << "上海"
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << "ABC"
+                                               << "700";
+        QTest::newRow("inside the name finds nothing") << "宏达"
+                                                       << ""
+                                                       << ""
+                                                       << ""
+                                                       << ""
+                                                       << "0";
+        QTest::newRow("typed wildcard") << "上_宏"
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "ABC"
+                                        << "700";
+        QTest::newRow("whole number") << ""
+                                      << "HT-B"
+                                      << ""
+                                      << ""
+                                      << "B"
+                                      << "200";
+        QTest::newRow("part of a number") << ""
+                                          << "HT-"
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << "0";
+        QTest::newRow("from") << ""
+                              << ""
+                              << "2024-03-03"
+                              << ""
+                              << "BCD"
+                              << "1400";
+        QTest::newRow("to: that day's midnight") << ""
+                                                 << ""
+                                                 << ""
+                                                 << "2024-03-05"
+                                                 << "ABDE"
+                                                 << "2700";
+        QTest::newRow("to with a time") << ""
+                                        << ""
+                                        << ""
+                                        << "2024-03-05 23:59:59"
+                                        << "ABCDE"
+                                        << "3100";
+        QTest::newRow("all four") << "上海"
+                                  << "HT-A"
+                                  << "2024-03-01"
+                                  << "2024-3-3"
+                                  << "A"
+                                  << "100";
     }
     void conditions()
     {
@@ -244,12 +301,14 @@ private Q_SLOTS:
         setConditions(w, QString(), QString(), QString(), QString());
         QVERIFY(w.runQuery());
         m_fx->db.qhtcx->setRow(1);
-        m_fx->prompter.answers = {answer};
+        m_fx->prompter.answers = { answer };
         w.button(QStringLiteral("删除"))->click();
-        QCOMPARE(m_fx->prompter.questions, QStringList{QStringLiteral("您确定要删除选中的这条记录吗？")});
+        QCOMPARE(m_fx->prompter.questions,
+                 QStringList { QStringLiteral("您确定要删除选中的这条记录吗？") });
         QCOMPARE(listed(), answer ? QStringLiteral("ACDE") : QStringLiteral("ABCDE"));
         QCOMPARE(w.statusPanels()->countText(), answer ? QStringLiteral("4") : QStringLiteral("5"));
-        QCOMPARE(w.statusPanels()->totalText(), answer ? QStringLiteral("2900") : QStringLiteral("3100"));
+        QCOMPARE(w.statusPanels()->totalText(),
+                 answer ? QStringLiteral("2900") : QStringLiteral("3100"));
         QCOMPARE(m_fx->count(QStringLiteral("h_hkb")), 1); // its payments stay
     }
 
@@ -261,11 +320,13 @@ private Q_SLOTS:
         setConditions(w, QStringLiteral("没有"), QString(), QString(), QString());
         QVERIFY(w.runQuery());
         bool opened = false;
-        ModalDriver::onNextModal([&opened](QWidget *m) {
-            opened = true;
-            static_cast<QDialog *>(m)->reject();
-        }, 200);
-        for (const char *b : {"修改", "删除", "导出Excel"})
+        ModalDriver::onNextModal(
+            [&opened](QWidget *m) {
+                opened = true;
+                static_cast<QDialog *>(m)->reject();
+            },
+            200);
+        for (const char *b : { "修改", "删除", "导出Excel" })
             w.button(QString::fromUtf8(b))->click();
         QTest::qWait(300);
         QVERIFY(!opened);
@@ -287,9 +348,9 @@ private Q_SLOTS:
             return true;
         });
         const QString file = m_fx->dir.filePath(QStringLiteral("合同"));
-        m_fx->prompter.files = {file};
+        m_fx->prompter.files = { file };
         w.button(QStringLiteral("导出Excel"))->click();
-        QCOMPARE(opened, QStringList{file + QStringLiteral(".xls")});
+        QCOMPARE(opened, QStringList { file + QStringLiteral(".xls") });
         QVERIFY(QFileInfo(file + QStringLiteral(".xls")).size() > 0);
     }
 };

@@ -44,7 +44,7 @@ class TestContractSave : public QObject
     Receipts receipts(const QString &htbh)
     {
         Query *q = m_fx->select(QStringLiteral("select * from h_hkb where htbh= :htbh"),
-                                {{QStringLiteral("htbh"), htbh}});
+                                { { QStringLiteral("htbh"), htbh } });
         Receipts r;
         for (q->first(); !q->eof(); q->next()) {
             ++r.rows;
@@ -60,8 +60,8 @@ private Q_SLOTS:
 
     void newContractStoresEveryColumn()
     {
-        ContractFields f = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                   QStringLiteral("HT-1"));
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         f.jhfs = QStringLiteral("卖方送货");
         f.yffs = QStringLiteral("卖方负担");
         f.bzsm2.clear(); // an untouched field: stored as an empty text
@@ -98,7 +98,8 @@ private Q_SLOTS:
 
         q = m_fx->select(QStringLiteral("select * from h_hkb"));
         QCOMPARE(q->rowCount(), 1);
-        const QString prefix = DocNumber::prefix(DocNumber::Kind::Receipt, QDate::currentDate(), {});
+        const QString prefix
+            = DocNumber::prefix(DocNumber::Kind::Receipt, QDate::currentDate(), {});
         QVERIFY(q->text(QStringLiteral("zddh")).startsWith(prefix));
         QCOMPARE(q->text(QStringLiteral("htbh")), QStringLiteral("HT-1"));
         QCOMPARE(q->text(QStringLiteral("zy")), QStringLiteral("定金"));
@@ -121,8 +122,8 @@ private Q_SLOTS:
 
     void changeReplacesTheRow()
     {
-        ContractFields f = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                   QStringLiteral("HT-1"));
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         const qint64 iid = stored(f);
         f.khdz = QStringLiteral("上海市新地址8号");
         const SaveResult r = save(f, Mode::Change, iid);
@@ -140,11 +141,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("seller") << "cjmc" << "" << "卖方不能为空";
-        QTest::newRow("buyer") << "khmc" << "" << "买方不能为空";
-        QTest::newRow("buyer blanks") << "khmc" << "   " << "买方不能为空";
-        QTest::newRow("number") << "htbh" << "" << "合同编号不能为空";
-        QTest::newRow("signing date") << "qdrq" << "" << "签订日期不能为空";
+        QTest::newRow("seller") << "cjmc"
+                                << ""
+                                << "卖方不能为空";
+        QTest::newRow("buyer") << "khmc"
+                               << ""
+                               << "买方不能为空";
+        QTest::newRow("buyer blanks") << "khmc"
+                                      << "   "
+                                      << "买方不能为空";
+        QTest::newRow("number") << "htbh"
+                                << ""
+                                << "合同编号不能为空";
+        QTest::newRow("signing date") << "qdrq"
+                                      << ""
+                                      << "签订日期不能为空";
     }
     void requiredFields()
     {
@@ -152,12 +163,12 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, message);
         m_fx->settings.strcjxx = QStringLiteral("原来的卖方");
-        ContractFields f = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                   QStringLiteral("HT-1"));
-        QString *field = column == QLatin1String("cjmc")   ? &f.cjmc
-                         : column == QLatin1String("khmc") ? &f.khmc
-                         : column == QLatin1String("htbh") ? &f.htbh
-                                                           : &f.qdrq;
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
+        QString *field = column == QLatin1String("cjmc") ? &f.cjmc
+            : column == QLatin1String("khmc")            ? &f.khmc
+            : column == QLatin1String("htbh")            ? &f.htbh
+                                                         : &f.qdrq;
         *field = value;
         const SaveResult r = save(f);
         QVERIFY(!r.saved);
@@ -169,16 +180,16 @@ private Q_SLOTS:
 
     void duplicateNumberIsRefused()
     {
-        const ContractFields a = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                         QStringLiteral("HT-1"));
+        const ContractFields a
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         stored(a);
-        ContractFields c = ContractFixture::sample(QStringLiteral("2024030500700002"),
-                                                   QStringLiteral("HT-2"));
+        ContractFields c
+            = ContractFixture::sample(QStringLiteral("2024030500700002"), QStringLiteral("HT-2"));
         const qint64 iidC = stored(c);
 
         // A new contract with a stored number.
-        ContractFields b = ContractFixture::sample(QStringLiteral("2024030500700003"),
-                                                   QStringLiteral("HT-1"));
+        ContractFields b
+            = ContractFixture::sample(QStringLiteral("2024030500700003"), QStringLiteral("HT-1"));
         b.cjmc = QStringLiteral("另一个卖方");
         SaveResult r = save(b);
         QVERIFY(!r.saved);
@@ -201,14 +212,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("never recalculated")
-            << "sl3" << "" << "第3行数量的内容“”不是有效的数字，不能保存！";
-        QTest::newRow("price") << "dj1" << "abc" << "第1行单价的内容“abc”不是有效的数字，不能保存！";
-        QTest::newRow("deposit") << "djje" << "1,000"
+        QTest::newRow("never recalculated") << "sl3"
+                                            << ""
+                                            << "第3行数量的内容“”不是有效的数字，不能保存！";
+        QTest::newRow("price") << "dj1"
+                               << "abc"
+                               << "第1行单价的内容“abc”不是有效的数字，不能保存！";
+        QTest::newRow("deposit") << "djje"
+                                 << "1,000"
                                  << "付款金额(定金)的内容“1,000”不是有效的数字，不能保存！";
-        QTest::newRow("signing date") << "qdrq" << "2024-02-30"
+        QTest::newRow("signing date") << "qdrq"
+                                      << "2024-02-30"
                                       << "签订日期“2024-02-30”不是有效的日期，不能保存！";
-        QTest::newRow("delivery date") << "jhrq" << "下个月"
+        QTest::newRow("delivery date") << "jhrq"
+                                       << "下个月"
                                        << "交货日期“下个月”不是有效的日期，不能保存！";
     }
     void conversionFailure()
@@ -216,8 +233,8 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        ContractFields f = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                   QStringLiteral("HT-1"));
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         if (column == QLatin1String("sl3"))
             f.lines[2].sl = text;
         else if (column == QLatin1String("dj1"))
@@ -240,17 +257,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("firstDeposit");
         QTest::addColumn<double>("laterPayment"); // 0: none
-        QTest::addColumn<QString>("newNumber");   // empty: unchanged
+        QTest::addColumn<QString>("newNumber"); // empty: unchanged
         QTest::addColumn<QString>("deposit");
         QTest::addColumn<int>("oldRows");
         QTest::addColumn<double>("oldSum");
         QTest::addColumn<int>("newRows");
-        QTest::newRow("deposit 0 writes nothing") << "0" << 0.0 << "" << "0" << 0 << 0.0 << 0;
-        QTest::newRow("deposit 0 keeps the earlier row") << "1000" << 0.0 << "" << "0" << 1 << 1000.0 << 0;
-        QTest::newRow("the one row is replaced") << "1000" << 0.0 << "" << "1500" << 1 << 1500.0 << 0;
-        QTest::newRow("two rows stay") << "1000" << 500.0 << "" << "1500" << 2 << 1500.0 << 0;
-        QTest::newRow("a new number gets its own deposit")
-            << "1000" << 0.0 << "HT-9" << "1000" << 1 << 1000.0 << 1;
+        QTest::newRow("deposit 0 writes nothing") << "0" << 0.0 << ""
+                                                  << "0" << 0 << 0.0 << 0;
+        QTest::newRow("deposit 0 keeps the earlier row") << "1000" << 0.0 << ""
+                                                         << "0" << 1 << 1000.0 << 0;
+        QTest::newRow("the one row is replaced") << "1000" << 0.0 << ""
+                                                 << "1500" << 1 << 1500.0 << 0;
+        QTest::newRow("two rows stay") << "1000" << 500.0 << ""
+                                       << "1500" << 2 << 1500.0 << 0;
+        QTest::newRow("a new number gets its own deposit") << "1000" << 0.0 << "HT-9"
+                                                           << "1000" << 1 << 1000.0 << 1;
     }
     void depositRules()
     {
@@ -261,12 +282,13 @@ private Q_SLOTS:
         QFETCH(int, oldRows);
         QFETCH(double, oldSum);
         QFETCH(int, newRows);
-        ContractFields f = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                   QStringLiteral("HT-1"));
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         f.djje = firstDeposit;
         const qint64 iid = stored(f);
         if (laterPayment != 0)
-            m_fx->insertReceipt(QStringLiteral("HK24030600100001"), QStringLiteral("HT-1"), laterPayment);
+            m_fx->insertReceipt(QStringLiteral("HK24030600100001"), QStringLiteral("HT-1"),
+                                laterPayment);
 
         if (!newNumber.isEmpty())
             f.htbh = newNumber;
@@ -292,29 +314,32 @@ private Q_SLOTS:
         QFETCH(QString, switchValue);
         QFETCH(bool, kept);
         m_fx->settings.strjyjg = switchValue;
-        ContractFields f = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                   QStringLiteral("HT-1"));
-        m_fx->exec(QStringLiteral("insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,'闸阀','DN50',400)"),
-                   {{QStringLiteral("khmc"), f.khmc}});
-        m_fx->exec(QStringLiteral("insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,'离心水泵','IS65-50-160',1500)"),
-                   {{QStringLiteral("khmc"), f.khmc}});
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
+        m_fx->exec(
+            QStringLiteral("insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,'闸阀','DN50',400)"),
+            { { QStringLiteral("khmc"), f.khmc } });
+        m_fx->exec(
+            QStringLiteral(
+                "insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,'离心水泵','IS65-50-160',1500)"),
+            { { QStringLiteral("khmc"), f.khmc } });
         // A line with price 0 leaves its memory alone.
-        f.lines[1] = {QStringLiteral("闸阀"), QStringLiteral("DN50"), QStringLiteral("个"),
-                      QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("0")};
+        f.lines[1] = { QStringLiteral("闸阀"), QStringLiteral("DN50"), QStringLiteral("个"),
+                       QStringLiteral("2"),    QStringLiteral("0"),    QStringLiteral("0") };
         QVERIFY(save(f).saved);
 
         const QString where = QStringLiteral("where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg");
         Query *q = m_fx->select(QStringLiteral("select * from x_jyb ") + where,
-                                {{QStringLiteral("khmc"), f.khmc},
-                                 {QStringLiteral("cpmc"), QStringLiteral("离心水泵")},
-                                 {QStringLiteral("xhgg"), QStringLiteral("IS65-50-160")}});
+                                { { QStringLiteral("khmc"), f.khmc },
+                                  { QStringLiteral("cpmc"), QStringLiteral("离心水泵") },
+                                  { QStringLiteral("xhgg"), QStringLiteral("IS65-50-160") } });
         QCOMPARE(q->rowCount(), 1);
         QCOMPARE(q->number(QStringLiteral("dj")), kept ? 1680.0 : 1500.0);
         q->close();
         q = m_fx->select(QStringLiteral("select * from x_jyb ") + where,
-                         {{QStringLiteral("khmc"), f.khmc},
-                          {QStringLiteral("cpmc"), QStringLiteral("闸阀")},
-                          {QStringLiteral("xhgg"), QStringLiteral("DN50")}});
+                         { { QStringLiteral("khmc"), f.khmc },
+                           { QStringLiteral("cpmc"), QStringLiteral("闸阀") },
+                           { QStringLiteral("xhgg"), QStringLiteral("DN50") } });
         QCOMPARE(q->rowCount(), 1);
         QCOMPARE(q->number(QStringLiteral("dj")), 400.0);
         q->close();
@@ -336,7 +361,8 @@ private Q_SLOTS:
         other.khmc = QStringLiteral("另一位买方");
         const qint64 otherIid = stored(other);
 
-        ContractFields mine = ContractFixture::sample(drawn, typedNumber ? QStringLiteral("HT-MINE") : drawn);
+        ContractFields mine
+            = ContractFixture::sample(drawn, typedNumber ? QStringLiteral("HT-MINE") : drawn);
         const SaveResult r = save(mine);
         QVERIFY2(r.saved, qPrintable(r.message));
         QVERIFY(r.created);
@@ -361,14 +387,15 @@ private Q_SLOTS:
     void changedElsewhereIsRefused()
     {
         QFETCH(bool, deleted);
-        ContractFields f = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                   QStringLiteral("HT-1"));
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         const qint64 loaded = stored(f);
 
         ContractFields theirs = f;
         theirs.khdz = QStringLiteral("他们的地址");
         if (deleted)
-            m_fx->exec(QStringLiteral("delete from h_htb where iid= :iid"), {{QStringLiteral("iid"), loaded}});
+            m_fx->exec(QStringLiteral("delete from h_htb where iid= :iid"),
+                       { { QStringLiteral("iid"), loaded } });
         else
             QVERIFY(save(theirs, Mode::Change, loaded).saved);
         const int receiptsBefore = m_fx->count(QStringLiteral("h_hkb"));
@@ -401,8 +428,8 @@ private Q_SLOTS:
     void failureLeavesTheDatabaseAsItWas()
     {
         QFETCH(bool, change);
-        ContractFields f = ContractFixture::sample(QStringLiteral("2024030500700001"),
-                                                   QStringLiteral("HT-1"));
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         qint64 iid = 0;
         if (change)
             iid = stored(f);

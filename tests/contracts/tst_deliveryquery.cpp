@@ -74,11 +74,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("0: due today or overdue") << "0" << "PQ" << "3" << "0";
-        QTest::newRow("7: the next week too") << "7" << "PQRS" << "15" << "7";
-        QTest::newRow("negative: overdue that long") << "-3" << "P" << "1" << "-3";
-        QTest::newRow("empty: 0") << "" << "PQ" << "3" << "0";
-        QTest::newRow("far ahead") << "36500" << "PQRST" << "31" << "36500";
+        QTest::newRow("0: due today or overdue") << "0"
+                                                 << "PQ"
+                                                 << "3"
+                                                 << "0";
+        QTest::newRow("7: the next week too") << "7"
+                                              << "PQRS"
+                                              << "15"
+                                              << "7";
+        QTest::newRow("negative: overdue that long") << "-3"
+                                                     << "P"
+                                                     << "1"
+                                                     << "-3";
+        QTest::newRow("empty: 0") << ""
+                                  << "PQ"
+                                  << "3"
+                                  << "0";
+        QTest::newRow("far ahead") << "36500"
+                                   << "PQRST"
+                                   << "31"
+                                   << "36500";
     }
     void limit()
     {
@@ -125,8 +140,10 @@ private Q_SLOTS:
     void limitIsTheStartOfTheDay()
     {
         const QDate day(2024, 2, 28);
-        QCOMPARE(ContractQueries::deliveryLimit(day, 1), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
-        QCOMPARE(ContractQueries::deliveryLimit(day, -59), QDateTime(QDate(2023, 12, 31), QTime(0, 0)));
+        QCOMPARE(ContractQueries::deliveryLimit(day, 1),
+                 QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+        QCOMPARE(ContractQueries::deliveryLimit(day, -59),
+                 QDateTime(QDate(2023, 12, 31), QTime(0, 0)));
         QVERIFY(!ContractQueries::deliveryLimit(day, 3000000));
     }
 };

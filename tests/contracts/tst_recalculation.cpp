@@ -41,13 +41,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amounts");
         QTest::addColumn<QString>("zsl");
         QTest::addColumn<QString>("zje");
-        QTest::newRow("no rounding to cents") << "3*3.333" << "9.999 0 0 0 0" << "3" << "9.999";
-        QTest::newRow("binary fractions hidden") << "3*1.1 2*0.5" << "3.3 1 0 0 0" << "5" << "4.3";
-        QTest::newRow("fifteen digits") << "1*0.1 1*0.2" << "0.1 0.2 0 0 0" << "2" << "0.3";
-        QTest::newRow("cleared fields count as 0")
-            << "- 2* *7 - 1.5*4" << "0 0 0 0 6" << "3.5" << "6";
-        QTest::newRow("negative and exponent")
-            << "-2*10 1e2*0.25" << "-20 25 0 0 0" << "98" << "5";
+        QTest::newRow("no rounding to cents") << "3*3.333"
+                                              << "9.999 0 0 0 0"
+                                              << "3"
+                                              << "9.999";
+        QTest::newRow("binary fractions hidden") << "3*1.1 2*0.5"
+                                                 << "3.3 1 0 0 0"
+                                                 << "5"
+                                                 << "4.3";
+        QTest::newRow("fifteen digits") << "1*0.1 1*0.2"
+                                        << "0.1 0.2 0 0 0"
+                                        << "2"
+                                        << "0.3";
+        QTest::newRow("cleared fields count as 0") << "- 2* *7 - 1.5*4"
+                                                   << "0 0 0 0 6"
+                                                   << "3.5"
+                                                   << "6";
+        QTest::newRow("negative and exponent") << "-2*10 1e2*0.25"
+                                               << "-20 25 0 0 0"
+                                               << "98"
+                                               << "5";
     }
     void compute()
     {
