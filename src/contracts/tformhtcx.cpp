@@ -62,7 +62,10 @@ const QList<GridColumn> &TFormhtcx::columns()
 }
 
 TFormhtcx::TFormhtcx(QWidget *parent)
-    : QWidget(parent)
+    : ListWindow(QStringLiteral("TFormhtcx"),
+                 QStringLiteral("合同管理"),
+                 Tdbhouse::instance()->qhtcx,
+                 parent)
     , m_khmc(new QLineEdit(this))
     , m_htbh(new QLineEdit(this))
     , m_from(new DateField(DateField::ButtonMode::ShownWithFocus, this))
@@ -70,9 +73,6 @@ TFormhtcx::TFormhtcx(QWidget *parent)
     , m_grid(new QTableView(this))
     , m_status(new StatusPanels(this))
 {
-    setObjectName(QStringLiteral("TFormhtcx"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("合同管理"));
     m_from->setNextFocus(m_to->lineEdit());
 
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
@@ -92,19 +92,17 @@ TFormhtcx::TFormhtcx(QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    const auto addButton = [&](const QString &text, auto slot) {
-        auto *b = new QPushButton(text, box);
-        b->setMinimumWidth(80);
-        connect(b, &QPushButton::clicked, this,
-                [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
-        buttons->addWidget(b);
+    const auto command = [&](const QString &text, auto slot) {
+        addButton(buttons, text, [this, slot] {
+            runCommand(this, [&] { (this->*slot)(); });
+        })->setMinimumWidth(80);
     };
-    addButton(QStringLiteral("查询"), &TFormhtcx::runQuery);
-    addButton(QStringLiteral("新增"), &TFormhtcx::newContract);
-    addButton(QStringLiteral("修改"), &TFormhtcx::changeContract);
-    addButton(QStringLiteral("删除"), &TFormhtcx::deleteContract);
-    addButton(QStringLiteral("导出Excel"), &TFormhtcx::exportList);
-    addButton(QStringLiteral("返回"), &TFormhtcx::close);
+    command(QStringLiteral("查询"), &TFormhtcx::runQuery);
+    command(QStringLiteral("新增"), &TFormhtcx::newContract);
+    command(QStringLiteral("修改"), &TFormhtcx::changeContract);
+    command(QStringLiteral("删除"), &TFormhtcx::deleteContract);
+    command(QStringLiteral("导出Excel"), &TFormhtcx::exportList);
+    command(QStringLiteral("返回"), &TFormhtcx::close);
     buttons->addStretch(1);
 
     auto *boxLayout = new QVBoxLayout(box);
@@ -129,27 +127,6 @@ TFormhtcx::TFormhtcx(QWidget *parent)
     const QDate today = QDate::currentDate();
     m_from->setText(TextFormat::date(today.addDays(-30)));
     m_to->setText(TextFormat::date(today));
-}
-
-TFormhtcx::~TFormhtcx()
-{
-    if (Tdbhouse *db = Tdbhouse::instance())
-        db->qhtcx->close();
-}
-
-void TFormhtcx::closeEvent(QCloseEvent *event)
-{
-    Tdbhouse::instance()->qhtcx->close();
-    QWidget::closeEvent(event);
-}
-
-QPushButton *TFormhtcx::button(const QString &text) const
-{
-    for (QPushButton *b : findChildren<QPushButton *>()) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
 }
 
 void TFormhtcx::showEvent(QShowEvent *event)

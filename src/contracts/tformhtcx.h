@@ -1,9 +1,8 @@
 #pragma once
 
 #include "contractqueries.h"
+#include "listwindow.h"
 #include "querymodel.h"
-
-#include <QWidget>
 
 #include <optional>
 
@@ -16,13 +15,12 @@ class StatusPanels;
 // The contract list ("合同管理"): finds contracts by buyer, contract number and
 // signing date, shows them with their count and total, and opens the editor
 // for a new or the selected contract.
-class TFormhtcx : public QWidget
+class TFormhtcx : public ListWindow
 {
     Q_OBJECT
 
 public:
     explicit TFormhtcx(QWidget *parent = nullptr);
-    ~TFormhtcx() override;
 
     // The 54 grid columns.
     static const QList<GridColumn> &columns();
@@ -33,7 +31,6 @@ public:
     DateField *toField() const { return m_to; }
     QTableView *grid() const { return m_grid; }
     StatusPanels *statusPanels() const { return m_status; }
-    QPushButton *button(const QString &text) const;
 
     // "查询": the list and its count and total from the conditions. A date
     // condition that is no date is reported and nothing changes; returns
@@ -48,7 +45,6 @@ public:
     void exportList();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

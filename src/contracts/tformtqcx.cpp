@@ -34,14 +34,14 @@ const QList<GridColumn> &Tformtqcx::columns()
 }
 
 Tformtqcx::Tformtqcx(QWidget *parent)
-    : QWidget(parent)
+    : ListWindow(QStringLiteral("Tformtqcx"),
+                 QStringLiteral("交货提前查询"),
+                 Tdbhouse::instance()->qtqcx,
+                 parent)
     , m_days(new QLineEdit(this))
     , m_grid(new QTableView(this))
     , m_status(new StatusPanels(this))
 {
-    setObjectName(QStringLiteral("Tformtqcx"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("交货提前查询"));
 
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
     m_days->setFixedWidth(90);
@@ -70,16 +70,15 @@ Tformtqcx::Tformtqcx(QWidget *parent)
     row->addSpacing(24);
     row->addWidget(warning, 0, Qt::AlignTop);
     row->addSpacing(24);
-    const auto addButton = [&](const QString &text, auto slot) {
-        auto *b = new QPushButton(text, box);
+    const auto command = [&](const QString &text, auto slot) {
+        QPushButton *b
+            = addButton(row, text, [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
         b->setMinimumWidth(80);
-        connect(b, &QPushButton::clicked, this,
-                [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
-        row->addWidget(b, 0, Qt::AlignTop);
+        row->setAlignment(b, Qt::AlignTop);
     };
-    addButton(QStringLiteral("查询"), &Tformtqcx::runQuery);
-    addButton(QStringLiteral("导出Excel"), &Tformtqcx::exportList);
-    addButton(QStringLiteral("返回"), &Tformtqcx::close);
+    command(QStringLiteral("查询"), &Tformtqcx::runQuery);
+    command(QStringLiteral("导出Excel"), &Tformtqcx::exportList);
+    command(QStringLiteral("返回"), &Tformtqcx::close);
     row->addStretch(1);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(10, 6, 10, 6);
@@ -97,27 +96,6 @@ Tformtqcx::Tformtqcx(QWidget *parent)
     db->qtqcx->close();
     GridBinder::bind(m_grid, db->qtqcx_s, columns());
     m_days->setText(TGlobal::instance()->strtqtsr);
-}
-
-Tformtqcx::~Tformtqcx()
-{
-    if (Tdbhouse *db = Tdbhouse::instance())
-        db->qtqcx->close();
-}
-
-void Tformtqcx::closeEvent(QCloseEvent *event)
-{
-    Tdbhouse::instance()->qtqcx->close();
-    QWidget::closeEvent(event);
-}
-
-QPushButton *Tformtqcx::button(const QString &text) const
-{
-    for (QPushButton *b : findChildren<QPushButton *>()) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
 }
 
 bool Tformtqcx::runQuery()

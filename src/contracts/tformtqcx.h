@@ -1,8 +1,7 @@
 #pragma once
 
+#include "listwindow.h"
 #include "querymodel.h"
-
-#include <QWidget>
 
 class QLineEdit;
 class QPushButton;
@@ -13,13 +12,12 @@ class StatusPanels;
 // falls within a number of days from today, the overdue ones included,
 // earliest first, with their count and total. The number of days is kept in
 // the settings (strtqtsr).
-class Tformtqcx : public QWidget
+class Tformtqcx : public ListWindow
 {
     Q_OBJECT
 
 public:
     explicit Tformtqcx(QWidget *parent = nullptr);
-    ~Tformtqcx() override;
 
     // The 8 grid columns.
     static const QList<GridColumn> &columns();
@@ -27,7 +25,6 @@ public:
     QLineEdit *daysField() const { return m_days; }
     QTableView *grid() const { return m_grid; }
     StatusPanels *statusPanels() const { return m_status; }
-    QPushButton *button(const QString &text) const;
 
     // "查询": keeps the number of days in the settings, then lists the
     // contracts due. A number of days that is no whole number (or reaches
@@ -35,9 +32,6 @@ public:
     // the list stays as it was; returns false then.
     bool runQuery();
     void exportList();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLineEdit *m_days;

@@ -30,10 +30,31 @@ QDateTime fromStamp(qint64 stamp)
 {
     if (stamp == nullStamp)
         return QDateTime();
-    return QDateTime(QDate::fromJulianDay(stamp / msPerDay), QTime::fromMSecsSinceStartOfDay(int(stamp % msPerDay)));
+    return QDateTime(QDate::fromJulianDay(stamp / msPerDay),
+                     QTime::fromMSecsSinceStartOfDay(int(stamp % msPerDay)));
 }
 
-// SQLite keeps date-times as text in this one form (see Query::bindValue).
+// Reads the digits of a text already checked by looksLikeStoredDate.
+int digits(const QString &s, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i)
+        n = n * 10 + (s[i].unicode() - u'0');
+    return n;
+}
+
+// The stamp of "yyyy-MM-dd HH:mm:ss" without going through QDateTime, which
+// costs a time-zone lookup per call; large lists hold many dates.
+qint64 stampOfStoredDate(const QString &s)
+{
+    const QDate d(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
+    const int h = digits(s, 11, 2), m = digits(s, 14, 2), sec = digits(s, 17, 2);
+    if (!d.isValid() || h > 23 || m > 59 || sec > 59)
+        return nullStamp;
+    return d.toJulianDay() * msPerDay + ((h * 60 + m) * 60 + sec) * 1000;
+}
+
+// SQLite keeps date-times as text in this one form (see Query::toBindValue).
 bool looksLikeStoredDate(const QString &s)
 {
     if (s.size() != 19)
@@ -116,7 +137,7 @@ struct Query::Column
     std::vector<double> numbers;
     std::vector<qint64> wholes; // integers, or date-time stamps
     QString chars;
-    std::vector<quint32> offsets{0};
+    std::vector<quint32> offsets { 0 };
     std::vector<bool> nulls;
 
     int size() const { return int(nulls.size()); }
@@ -151,7 +172,7 @@ struct Query::Column
     {
         const int n = kindKnown ? int(nulls.size()) - pendingNulls : 0;
         QString newChars;
-        std::vector<quint32> newOffsets{0};
+        std::vector<quint32> newOffsets { 0 };
         for (int r = 0; r < n; ++r) {
             if (!nulls[r])
                 newChars += textAt(r);
@@ -219,8 +240,9 @@ struct Query::Column
                 if (kind != Kind::Text)
                     toText();
                 if (vk == Kind::DateTime)
-                    s = TextFormat::dateTime(s.isNull() ? v.toDateTime()
-                                                        : TextFormat::parseDateTime(s).value_or(QDateTime()));
+                    s = TextFormat::dateTime(
+                        s.isNull() ? v.toDateTime()
+                                   : TextFormat::parseDateTime(s).value_or(QDateTime()));
                 else if (vk == Kind::Number)
                     s = TextFormat::decimal(v.toDouble());
                 else if (s.isNull())
@@ -238,7 +260,7 @@ struct Query::Column
             break;
         case Kind::DateTime:
             if (!s.isNull())
-                wholes.push_back(toStamp(QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+                wholes.push_back(stampOfStoredDate(s));
             else
                 wholes.push_back(toStamp(v.toDateTime()));
             break;
@@ -349,7 +371,6 @@ Query &Query::setParam(const QString &name, const QVariant &value)
 
 QVariant Query::toBindValue(Backend backend, const QVariant &v)
 {
-    const bool sqlite = backend == Backend::Sqlite;
     if (!v.isValid() || v.isNull()) {
         if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Int)
             return QVariant(v.metaType());
@@ -362,9 +383,13 @@ QVariant Query::toBindValue(Backend backend, const QVariant &v)
         dt = v.toDateTime();
     else
         return v;
-    if (sqlite)
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return dt;
+    // SQLite stores the text itself; PostgreSQL reads it as a plain
+    // timestamp. A QDateTime would reach PostgreSQL converted to UTC and come
+    // back shifted by the client's time zone. The ODBC driver passes the
+    // wall-clock fields of a QDateTime unchanged.
+    if (backend == Backend::SqlServer)
+        return dt;
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void Query::prepareInto(QSqlQuery &q) const

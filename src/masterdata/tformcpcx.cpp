@@ -12,26 +12,23 @@
 #include "tformxzcp.h"
 #include "windowcommand.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 TFormcpcx::TFormcpcx(QWidget *parent)
-    : QWidget(parent)
-    , m_list(Tdbhouse::instance()->qcpcx)
+    : ListWindow(QStringLiteral("TFormcpcx"),
+                 QStringLiteral("产品管理"),
+                 Tdbhouse::instance()->qcpcx,
+                 parent)
+    , m_list(list())
     , m_text(new QLineEdit(this))
     , m_grid(new QTableView(this))
     , m_status(new RecordCountBar(m_list, this))
 {
-    setObjectName(QStringLiteral("TFormcpcx"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("产品管理"));
     setWindowState(Qt::WindowMaximized);
-
     m_text->setObjectName(QStringLiteral("searchText"));
     m_text->setMinimumWidth(180);
 
@@ -40,20 +37,13 @@ TFormcpcx::TFormcpcx(QWidget *parent)
     bar->addWidget(m_text);
     bar->addWidget(new QLabel(QStringLiteral("(支持模糊查询)"), this));
     bar->addSpacing(8);
-    auto addButton = [this, bar](const QString &text, void (TFormcpcx::*slot)()) {
-        auto *b = new QPushButton(text, this);
-        bar->addWidget(b);
-        connect(b, &QPushButton::clicked, this, slot);
-    };
-    addButton(QStringLiteral("查询"), &TFormcpcx::search);
-    addButton(QStringLiteral("新增"), &TFormcpcx::addGoods);
-    addButton(QStringLiteral("修改"), &TFormcpcx::changeGoods);
-    addButton(QStringLiteral("删除"), &TFormcpcx::deleteGoods);
-    addButton(QStringLiteral("导出Excel"), &TFormcpcx::exportList);
-    addButton(QStringLiteral("导入数据"), &TFormcpcx::importGoods);
-    auto *back = new QPushButton(QStringLiteral("返回"), this);
-    bar->addWidget(back);
-    connect(back, &QPushButton::clicked, this, &QWidget::close);
+    addButton(bar, QStringLiteral("查询"), [this] { search(); });
+    addButton(bar, QStringLiteral("新增"), [this] { addGoods(); });
+    addButton(bar, QStringLiteral("修改"), [this] { changeGoods(); });
+    addButton(bar, QStringLiteral("删除"), [this] { deleteGoods(); });
+    addButton(bar, QStringLiteral("导出Excel"), [this] { exportList(); });
+    addButton(bar, QStringLiteral("导入数据"), [this] { importGoods(); });
+    addButton(bar, QStringLiteral("返回"), [this] { close(); });
     bar->addStretch(1);
 
     auto *layout = new QVBoxLayout(this);
@@ -73,17 +63,6 @@ void TFormcpcx::showEvent(QShowEvent *event)
         m_searched = true;
         search();
     }
-}
-
-void TFormcpcx::closeEvent(QCloseEvent *event)
-{
-    m_list->close();
-    QWidget::closeEvent(event);
-}
-
-bool TFormcpcx::hasRow() const
-{
-    return m_list->isOpen() && !m_list->isEmpty() && !m_list->eof();
 }
 
 void TFormcpcx::search()
@@ -116,10 +95,7 @@ void TFormcpcx::deleteGoods()
         return;
     runCommand(this, [this, iid] {
         GoodsStore::remove(Tdbhouse::instance(), iid);
-        const int row = m_list->row();
-        m_list->close();
-        m_list->open();
-        m_list->setRow(std::min(row, std::max(0, m_list->rowCount() - 1)));
+        reopenNearRow();
     });
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "listwindow.h"
 
 class QLineEdit;
 class QTableView;
-class Query;
 class RecordCountBar;
 
 // The goods list "产品管理": search in initials, model and name;
 // add, change, delete, export and import goods.
-class TFormcpcx : public QWidget
+class TFormcpcx : public ListWindow
 {
     Q_OBJECT
 
@@ -31,11 +30,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool hasRow() const;
-
     Query *m_list;
     QLineEdit *m_text;
     QTableView *m_grid;

@@ -12,27 +12,24 @@
 #include "tformxzkh.h"
 #include "windowcommand.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 TFormkhcx::TFormkhcx(QWidget *parent)
-    : QWidget(parent)
-    , m_list(Tdbhouse::instance()->qkhcx)
+    : ListWindow(QStringLiteral("TFormkhcx"),
+                 QStringLiteral("买方信息管理"),
+                 Tdbhouse::instance()->qkhcx,
+                 parent)
+    , m_list(list())
     , m_name(new QLineEdit(this))
     , m_phone(new QLineEdit(this))
     , m_grid(new QTableView(this))
     , m_status(new RecordCountBar(m_list, this))
 {
-    setObjectName(QStringLiteral("TFormkhcx"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("买方信息管理"));
     setWindowState(Qt::WindowMaximized);
-
     m_name->setObjectName(QStringLiteral("khmc"));
     m_phone->setObjectName(QStringLiteral("khdh"));
     m_name->setMinimumWidth(160);
@@ -45,19 +42,12 @@ TFormkhcx::TFormkhcx(QWidget *parent)
     bar->addWidget(new QLabel(QStringLiteral("电话"), this));
     bar->addWidget(m_phone);
     bar->addSpacing(8);
-    auto addButton = [this, bar](const QString &text, void (TFormkhcx::*slot)()) {
-        auto *b = new QPushButton(text, this);
-        bar->addWidget(b);
-        connect(b, &QPushButton::clicked, this, slot);
-    };
-    addButton(QStringLiteral("查询"), &TFormkhcx::search);
-    addButton(QStringLiteral("新增"), &TFormkhcx::addCustomer);
-    addButton(QStringLiteral("修改"), &TFormkhcx::changeCustomer);
-    addButton(QStringLiteral("删除"), &TFormkhcx::deleteCustomer);
-    addButton(QStringLiteral("导出Excel"), &TFormkhcx::exportList);
-    auto *back = new QPushButton(QStringLiteral("返回"), this);
-    bar->addWidget(back);
-    connect(back, &QPushButton::clicked, this, &QWidget::close);
+    addButton(bar, QStringLiteral("查询"), [this] { search(); });
+    addButton(bar, QStringLiteral("新增"), [this] { addCustomer(); });
+    addButton(bar, QStringLiteral("修改"), [this] { changeCustomer(); });
+    addButton(bar, QStringLiteral("删除"), [this] { deleteCustomer(); });
+    addButton(bar, QStringLiteral("导出Excel"), [this] { exportList(); });
+    addButton(bar, QStringLiteral("返回"), [this] { close(); });
     bar->addStretch(1);
 
     auto *layout = new QVBoxLayout(this);
@@ -82,17 +72,6 @@ void TFormkhcx::showEvent(QShowEvent *event)
         m_searched = true;
         search();
     }
-}
-
-void TFormkhcx::closeEvent(QCloseEvent *event)
-{
-    m_list->close();
-    QWidget::closeEvent(event);
-}
-
-bool TFormkhcx::hasRow() const
-{
-    return m_list->isOpen() && !m_list->isEmpty() && !m_list->eof();
 }
 
 void TFormkhcx::rememberRow()
@@ -133,10 +112,7 @@ void TFormkhcx::deleteCustomer()
         return;
     runCommand(this, [this, &djh] {
         CustomerStore::remove(Tdbhouse::instance(), djh);
-        const int row = m_list->row();
-        m_list->close();
-        m_list->open();
-        m_list->setRow(std::min(row, std::max(0, m_list->rowCount() - 1)));
+        reopenNearRow();
     });
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "listwindow.h"
 
 class QLineEdit;
 class QTableView;
-class Query;
 class RecordCountBar;
 
 // The customer list "买方信息管理": search by name (part of it) and phone
 // (exact), add, change, delete and export customers.
-class TFormkhcx : public QWidget
+class TFormkhcx : public ListWindow
 {
     Q_OBJECT
 
@@ -30,10 +29,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool hasRow() const;
     void rememberRow();
 
     Query *m_list;

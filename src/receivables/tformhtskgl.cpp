@@ -4,7 +4,6 @@
 #include "docnumber.h"
 #include "gridbinder.h"
 #include "gridexport.h"
-#include "guardedcommand.h"
 #include "prompter.h"
 #include "query.h"
 #include "receiptstore.h"
@@ -12,6 +11,7 @@
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tformxzhk.h"
+#include "windowcommand.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -246,7 +246,7 @@ bool TFormhtskgl::runQuery()
         if (m_completion[i]->isChecked())
             f.completion = completions[i];
     }
-    return guardedCommand(this, [&] {
+    return runCommand(this, [&] {
         Tdbhouse *db = Tdbhouse::instance();
         m_lastFilter = f;
         ReceivablesQueries::openContracts(db, f);
@@ -262,8 +262,7 @@ void TFormhtskgl::showReceipts()
     Query *q = Tdbhouse::instance()->qhthz;
     selectedRowKey() = q->text(QStringLiteral("zddjh"));
     const QString htbh = q->text(QStringLiteral("htbh"));
-    guardedCommand(this,
-                   [&] { ReceivablesQueries::openContractReceipts(Tdbhouse::instance(), htbh); });
+    runCommand(this, [&] { ReceivablesQueries::openContractReceipts(Tdbhouse::instance(), htbh); });
 }
 
 void TFormhtskgl::reopen()
@@ -287,13 +286,13 @@ void TFormhtskgl::newReceipt()
     selectedRowKey() = q->text(QStringLiteral("zddjh"));
     const ReceiptContract contract = ReceiptContract::fromCurrentRow(*q);
     QString number;
-    if (!guardedCommand(this, [&] { number = DocNumber::nextReceiptNumber(db); }))
+    if (!runCommand(this, [&] { number = DocNumber::nextReceiptNumber(db); }))
         return;
     TFormxzhk entry(this);
     entry.setContract(contract);
     entry.setReceiptNumber(number);
     entry.exec();
-    guardedCommand(this, [this] { reopen(); });
+    runCommand(this, [this] { reopen(); });
 }
 
 void TFormhtskgl::deleteReceipt()
@@ -307,7 +306,7 @@ void TFormhtskgl::deleteReceipt()
                                    this, QStringLiteral("询问")))
         return;
     bool removed = false;
-    if (!guardedCommand(this, [&] { removed = ReceiptStore::remove(db, zddh); }))
+    if (!runCommand(this, [&] { removed = ReceiptStore::remove(db, zddh); }))
         return;
     // The contract list stays on the contract whose receipts are shown.
     selectedRowKey() = db->qhthz->text(QStringLiteral("zddjh"));
@@ -358,7 +357,7 @@ void TFormhtskgl::setCompletion(bool completed)
     const qint64 iid = q->whole(QStringLiteral("iid"));
     selectedRowKey() = q->text(QStringLiteral("zddjh"));
     bool changed = false;
-    if (!guardedCommand(this, [&] {
+    if (!runCommand(this, [&] {
             changed = ReceiptStore::setCompleted(db, iid, completed);
             reopen();
         }))

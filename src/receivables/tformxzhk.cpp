@@ -1,7 +1,6 @@
 #include "tformxzhk.h"
 
 #include "datefield.h"
-#include "guardedcommand.h"
 #include "prompter.h"
 #include "query.h"
 #include "receiptstore.h"
@@ -10,6 +9,7 @@
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tformdczyxx.h"
+#include "windowcommand.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -193,7 +193,7 @@ void TFormxzhk::lookUpNote()
 {
     Tdbhouse *db = Tdbhouse::instance();
     Query *q = db->qzy;
-    const bool found = guardedCommand(this, [&] {
+    const bool found = runCommand(this, [&] {
         q->close();
         q->clear();
         q->add(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc "));
@@ -254,7 +254,7 @@ bool TFormxzhk::save()
 
     Tdbhouse *db = Tdbhouse::instance();
     QString stored;
-    if (!guardedCommand(this, [&] { stored = ReceiptStore::record(db, r); }))
+    if (!runCommand(this, [&] { stored = ReceiptStore::record(db, r); }))
         return false;
     m_number->setText(stored);
 

@@ -3,12 +3,12 @@
 #include "datefield.h"
 #include "gridbinder.h"
 #include "gridexport.h"
-#include "guardedcommand.h"
 #include "prompter.h"
 #include "query.h"
 #include "receivablesqueries.h"
 #include "tdbhouse.h"
 #include "textformat.h"
+#include "windowcommand.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -207,7 +207,7 @@ void TFormyskcx::showEvent(QShowEvent *event)
 
 void TFormyskcx::countOwed()
 {
-    guardedCommand(this, [this] {
+    runCommand(this, [this] {
         const double total
             = ReceivablesQueries::openOwedPerBuyer(Tdbhouse::instance(), m_owedBuyer->text());
         m_owedTotal->setText(TextFormat::decimal(total));
@@ -227,7 +227,7 @@ bool TFormyskcx::queryReceipts()
         Prompter::instance()->warn(message, this);
         return false;
     }
-    return guardedCommand(this, [&] {
+    return runCommand(this, [&] {
         const double sum = ReceivablesQueries::openReceipts(Tdbhouse::instance(), f);
         m_receiptTotal->setText(TextFormat::decimal(sum));
     });

@@ -1,5 +1,9 @@
 #include "dialogshots.h"
 
+#include "contractfields.h"
+#include "contractprinting.h"
+#include "reportdesigner.h"
+#include "reportpreview.h"
 #include "customerstore.h"
 #include "docnumber.h"
 #include "goodsstore.h"
@@ -10,61 +14,122 @@
 #include "tformdckhxx.h"
 #include "tformdcsp.h"
 #include "tformdczyxx.h"
-#include "tformxzhk.h"
 #include "tformdyzl.h"
-#include "tformxzcp.h"
-#include "tformxzkh.h"
 #include "tformmain.h"
+#include "tformxzcp.h"
+#include "tformxzhk.h"
+#include "tformxzhtr.h"
+#include "tformxzkh.h"
 #include "tmmlr1_fm.h"
 
-// One line per dialog, for example
-//   {QStringLiteral("TFormxzhtr"), [](TFormmain *m) { return new
-//   TFormxzhtr(m->openTask(QStringLiteral("TFormhtcx"))); }},
-// The login window is pictured by main() before it logs in.
+#include <cstdio>
+
+namespace {
+
+// The contract of the demo data with the largest total, the current row of
+// the contract list's statement object.
+Query *largestContract(TFormmain *m)
+{
+    m->openTask(QStringLiteral("TFormhtcx"));
+    Query *q = Tdbhouse::instance()->qcx;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select * from h_htb order by zje desc"));
+    q->open();
+    return q;
+}
+
+// The preview or designer of the largest contract on one of the two
+// templates; strtdf "否" chooses the whole form.
+template<typename Create> QWidget *onTemplate(TFormmain *m, const QString &strtdf, Create create)
+{
+    const ContractFields c = ContractFields::fromRow(*largestContract(m));
+    QString error;
+    QWidget *w = create(c, strtdf, m, &error);
+    if (!w)
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    else
+        w->resize(1200, 740);
+    return w;
+}
+
+} // namespace
+
+// One line per dialog. The login window is pictured by main() before it
+// logs in.
 QList<DialogShot> dialogShots()
 {
     const auto overOperators = [](TFormmain *m) { return m->openTask(QStringLiteral("Tuserfm")); };
+    const auto preview
+        = [](const ContractFields &c, const QString &t, QWidget *p, QString *e) -> QWidget * {
+        return ContractPrinting::createPreview(c, t, p, e);
+    };
+    const auto designer
+        = [](const ContractFields &c, const QString &t, QWidget *p, QString *e) -> QWidget * {
+        return ContractPrinting::createDesigner(c, t, p, e);
+    };
     return {
-        {QStringLiteral("TFormxzkh"),
-         [](TFormmain *m) {
-             auto *e = new TFormxzkh(m->openTask(QStringLiteral("TFormkhcx")));
-             e->refill();
-             return e;
-         }},
-        {QStringLiteral("TFormxzcp"),
-         [](TFormmain *m) { return new TFormxzcp(m->openTask(QStringLiteral("TFormcpcx"))); }},
-        {QStringLiteral("TFormdckhxx"),
-         [](TFormmain *m) {
-             QWidget *list = m->openTask(QStringLiteral("TFormkhcx"));
-             CustomerStore::searchByName(Tdbhouse::instance()->qdckhxx, QString());
-             return new TFormdckhxx(list);
-         }},
-        {QStringLiteral("TFormdcsp"),
-         [](TFormmain *m) {
-             QWidget *list = m->openTask(QStringLiteral("TFormcpcx"));
-             GoodsStore::pickerSearch(Tdbhouse::instance()->qdcsp, QString());
-             return new TFormdcsp(list);
-         }},
-        {QStringLiteral("TFormdczyxx"),
-         [](TFormmain *m) {
-             QWidget *list = m->openTask(QStringLiteral("TFormqtcs"));
-             OtherParams::searchPhrases(Tdbhouse::instance()->qzy, QString());
-             return new TFormdczyxx(list);
-         }},
-        {QStringLiteral("TFormxzhk"),
-         [](TFormmain *m) {
-             auto *e = new TFormxzhk(m->openTask(QStringLiteral("TFormhtskgl")));
-             Query *q = Tdbhouse::instance()->qhthz;
-             if (q->isOpen() && !q->isEmpty())
-                 e->setContract(ReceiptContract::fromCurrentRow(*q));
-             e->setReceiptNumber(DocNumber::nextReceiptNumber(Tdbhouse::instance()));
-             return e;
-         }},
-        {QStringLiteral("TFormdyzl"),
-         [](TFormmain *m) { return new TFormdyzl(m->openTask(QStringLiteral("TFormcpcx"))); }},
-        {QStringLiteral("TDialogfm"),
-         [=](TFormmain *m) { return new TDialogfm(QStringLiteral("zhang"), overOperators(m)); }},
-        {QStringLiteral("Tmmlr1_fm"),
-         [=](TFormmain *m) { return new Tmmlr1_fm(QStringLiteral("admin"), overOperators(m)); }},
+        { QStringLiteral("TFormxzhtr"),
+          [](TFormmain *m) {
+              Query *q = largestContract(m);
+              auto *e = new TFormxzhtr(m->openTask(QStringLiteral("TFormhtcx")));
+              e->prepareChange(*q);
+              return e;
+          } },
+        { QStringLiteral("TFormxzhtr-new"),
+          [](TFormmain *m) {
+              auto *e = new TFormxzhtr(m->openTask(QStringLiteral("TFormhtcx")));
+              e->prepareNew();
+              return e;
+          } },
+        { QStringLiteral("ReportPreview-sttz"),
+          [=](TFormmain *m) { return onTemplate(m, QStringLiteral("否"), preview); } },
+        { QStringLiteral("ReportPreview-sttzr"),
+          [=](TFormmain *m) { return onTemplate(m, QStringLiteral("是"), preview); } },
+        { QStringLiteral("ReportDesigner-sttz"),
+          [=](TFormmain *m) { return onTemplate(m, QStringLiteral("否"), designer); } },
+        { QStringLiteral("ReportDesigner-sttzr"),
+          [=](TFormmain *m) { return onTemplate(m, QStringLiteral("是"), designer); } },
+        { QStringLiteral("TFormxzkh"),
+          [](TFormmain *m) {
+              auto *e = new TFormxzkh(m->openTask(QStringLiteral("TFormkhcx")));
+              e->refill();
+              return e;
+          } },
+        { QStringLiteral("TFormxzcp"),
+          [](TFormmain *m) { return new TFormxzcp(m->openTask(QStringLiteral("TFormcpcx"))); } },
+        { QStringLiteral("TFormdckhxx"),
+          [](TFormmain *m) {
+              QWidget *list = m->openTask(QStringLiteral("TFormkhcx"));
+              CustomerStore::searchByName(Tdbhouse::instance()->qdckhxx, QString());
+              return new TFormdckhxx(list);
+          } },
+        { QStringLiteral("TFormdcsp"),
+          [](TFormmain *m) {
+              QWidget *list = m->openTask(QStringLiteral("TFormcpcx"));
+              GoodsStore::pickerSearch(Tdbhouse::instance()->qdcsp, QString());
+              return new TFormdcsp(list);
+          } },
+        { QStringLiteral("TFormdczyxx"),
+          [](TFormmain *m) {
+              QWidget *list = m->openTask(QStringLiteral("TFormqtcs"));
+              OtherParams::searchPhrases(Tdbhouse::instance()->qzy, QString());
+              return new TFormdczyxx(list);
+          } },
+        { QStringLiteral("TFormxzhk"),
+          [](TFormmain *m) {
+              auto *e = new TFormxzhk(m->openTask(QStringLiteral("TFormhtskgl")));
+              Query *q = Tdbhouse::instance()->qhthz;
+              if (q->isOpen() && !q->isEmpty())
+                  e->setContract(ReceiptContract::fromCurrentRow(*q));
+              e->setReceiptNumber(DocNumber::nextReceiptNumber(Tdbhouse::instance()));
+              return e;
+          } },
+        { QStringLiteral("TFormdyzl"),
+          [](TFormmain *m) { return new TFormdyzl(m->openTask(QStringLiteral("TFormcpcx"))); } },
+        { QStringLiteral("TDialogfm"),
+          [=](TFormmain *m) { return new TDialogfm(QStringLiteral("zhang"), overOperators(m)); } },
+        { QStringLiteral("Tmmlr1_fm"),
+          [=](TFormmain *m) { return new Tmmlr1_fm(QStringLiteral("admin"), overOperators(m)); } },
     };
 }

@@ -5,6 +5,7 @@
 #include "querymodel.h"
 #include "tdbhouse.h"
 #include "testdb.h"
+#include "textformat.h"
 #include "transaction.h"
 
 #include <QApplication>
@@ -165,6 +166,38 @@ private Q_SLOTS:
         QCOMPARE(q->text(QStringLiteral("qdrq")), QStringLiteral("2024-03-05 15:30:00"));
         q->next();
         QVERIFY(q->eof());
+    }
+
+    // The wall-clock reading comes back unchanged whatever the client's and
+    // the server's time zones are (ctest runs the client in Asia/Shanghai,
+    // the test cluster in UTC).
+    void dateTimesKeepTheirReading_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QDateTime>("read");
+        const auto at = [](int y, int m, int d, int h, int min, int sec) {
+            return QDateTime(QDate(y, m, d), QTime(h, min, sec));
+        };
+        QTest::newRow("date") << QVariant(QDate(2024, 3, 5)) << at(2024, 3, 5, 0, 0, 0);
+        QTest::newRow("just after midnight") << QVariant(at(2024, 3, 5, 0, 0, 1)) << at(2024, 3, 5, 0, 0, 1);
+        QTest::newRow("last second of the year")
+            << QVariant(at(2024, 12, 31, 23, 59, 59)) << at(2024, 12, 31, 23, 59, 59);
+        QTest::newRow("leap day") << QVariant(at(2024, 2, 29, 8, 0, 0)) << at(2024, 2, 29, 8, 0, 0);
+    }
+    void dateTimesKeepTheirReading()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QDateTime, read);
+        insertContract(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("甲"), stored, 1);
+        Query *q = m_db->qcx;
+        q->close();
+        q->clear();
+        q->add(QStringLiteral("select qdrq from h_htb where qdrq=:rq"));
+        q->setParam(QStringLiteral("rq"), stored);
+        q->open();
+        QCOMPARE(q->rowCount(), 1);
+        QCOMPARE(q->dateTime(QStringLiteral("qdrq")), read);
+        QCOMPARE(q->text(QStringLiteral("qdrq")), TextFormat::dateTime(read));
     }
 
     void locateByPrefixIgnoringCase()

@@ -1,0 +1,65 @@
+#include "listwindow.h"
+
+#include "query.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QPushButton>
+
+#include <algorithm>
+
+ListWindow::ListWindow(const QString &objectName,
+                       const QString &title,
+                       Query *list,
+                       QWidget *parent)
+    : QWidget(parent)
+    , m_list(list)
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+ListWindow::~ListWindow()
+{
+    if (m_list)
+        m_list->close();
+}
+
+QPushButton *ListWindow::button(const QString &text) const
+{
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+bool ListWindow::hasRow() const
+{
+    return m_list->isOpen() && !m_list->isEmpty() && !m_list->eof();
+}
+
+void ListWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_list)
+        m_list->close();
+    QWidget::closeEvent(event);
+}
+
+QPushButton *
+ListWindow::addButton(QBoxLayout *bar, const QString &text, const std::function<void()> &action)
+{
+    auto *b = new QPushButton(text, this);
+    bar->addWidget(b);
+    connect(b, &QPushButton::clicked, this, action);
+    return b;
+}
+
+void ListWindow::reopenNearRow()
+{
+    const int row = m_list->row();
+    m_list->close();
+    m_list->open();
+    m_list->setRow(std::min(row, std::max(0, m_list->rowCount() - 1)));
+}
