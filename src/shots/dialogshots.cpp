@@ -26,12 +26,11 @@
 
 namespace {
 
-// The contract of the demo data with the largest total, the current row of
-// the contract list's statement object.
-Query *largestContract(TFormmain *m)
+// The contract of the demo data with the largest total, the current row of a
+// statement of its own (the editor uses the data module's ones).
+Query *largestContract()
 {
-    m->openTask(QStringLiteral("TFormhtcx"));
-    Query *q = Tdbhouse::instance()->qcx;
+    static Query *q = new Query(Tdbhouse::instance(), QStringLiteral("shots"));
     q->close();
     q->clear();
     q->add(QStringLiteral("select * from h_htb order by zje desc"));
@@ -43,7 +42,8 @@ Query *largestContract(TFormmain *m)
 // templates; strtdf "否" chooses the whole form.
 template<typename Create> QWidget *onTemplate(TFormmain *m, const QString &strtdf, Create create)
 {
-    const ContractFields c = ContractFields::fromRow(*largestContract(m));
+    m->openTask(QStringLiteral("TFormhtcx"));
+    const ContractFields c = ContractFields::fromRow(*largestContract());
     QString error;
     QWidget *w = create(c, strtdf, m, &error);
     if (!w)
@@ -71,9 +71,8 @@ QList<DialogShot> dialogShots()
     return {
         { QStringLiteral("TFormxzhtr"),
           [](TFormmain *m) {
-              Query *q = largestContract(m);
               auto *e = new TFormxzhtr(m->openTask(QStringLiteral("TFormhtcx")));
-              e->prepareChange(*q);
+              e->prepareChange(*largestContract());
               return e;
           } },
         { QStringLiteral("TFormxzhtr-new"),
