@@ -3,6 +3,8 @@
 #include "contractfields.h"
 #include "textformat.h"
 
+#include <cmath>
+
 namespace Recalculation {
 
 namespace {
@@ -36,12 +38,23 @@ bool run(ContractFields &f)
         const auto price = TextFormat::parseDecimal(l.dj);
         if (!price)
             return false;
-        l.je = TextFormat::decimal(*quantity * *price);
+        // A product beyond the range of numbers leaves the amount empty, so
+        // that saving names it instead of storing a wrong one.
+        const double amount = *quantity * *price;
+        if (!std::isfinite(amount)) {
+            l.je.clear();
+            return false;
+        }
+        l.je = TextFormat::decimal(amount);
     }
 
     double quantities = 0;
     for (const ContractLine &l : f.lines)
         quantities += TextFormat::parseDecimal(l.sl).value_or(0);
+    if (!std::isfinite(quantities)) {
+        f.zsl.clear();
+        return false;
+    }
     f.zsl = TextFormat::decimal(quantities);
 
     double amounts = 0;
@@ -50,6 +63,10 @@ bool run(ContractFields &f)
         if (!amount)
             return false;
         amounts += *amount;
+    }
+    if (!std::isfinite(amounts)) {
+        f.zje.clear();
+        return false;
     }
     f.zje = TextFormat::decimal(amounts);
     return true;

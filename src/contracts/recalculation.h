@@ -9,8 +9,9 @@ namespace Recalculation {
 // amount and total fields, then writes each line amount (quantity x price),
 // the total quantity and the total amount in the general decimal form,
 // unrounded. Stops silently at the first field that is not a number, keeping
-// what it wrote before. Does nothing without a buyer. Returns whether it ran
-// to the end.
+// what it wrote before; a line amount or total too large for a number is
+// left empty. Does nothing without a buyer. Returns whether it ran to the
+// end.
 bool run(ContractFields &fields);
 
 } // namespace Recalculation

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 QString sectionName(const QString &line)
@@ -17,6 +19,32 @@ bool isSectionLine(const QString &line)
 {
     const QString t = line.trimmed();
     return t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']');
+}
+
+// Whether GBK holds the character and gives it back unchanged.
+bool gbkHolds(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return true;
+    if (c.isSurrogate())
+        return false;
+    QStringEncoder encoder("GBK");
+    const QByteArray bytes = encoder.encode(QStringView(&c, 1));
+    if (encoder.hasError() || bytes.isEmpty())
+        return false;
+    QStringDecoder decoder("GBK");
+    const QString back = decoder.decode(bytes);
+    return !decoder.hasError() && back.size() == 1 && back.at(0) == c;
+}
+
+bool gbkHoldsAll(const QString &text)
+{
+    QStringEncoder encoder("GBK");
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return false;
+    QStringDecoder decoder("GBK");
+    return decoder.decode(bytes) == text && !decoder.hasError();
 }
 
 } // namespace
@@ -133,6 +161,10 @@ void IniFile::writeSection(const QString &section, const QList<QPair<QString, QS
 
 QString IniFile::escape(const QString &value)
 {
+    // A character the GBK file cannot hold (an emoji, say) is written as a
+    // backslash, "u" and its code in four hex digits (each half of a surrogate
+    // pair apart), so that it reads back unchanged.
+    const bool allGbk = gbkHoldsAll(value);
     QString out;
     out.reserve(value.size());
     for (const QChar c : value) {
@@ -142,6 +174,8 @@ QString IniFile::escape(const QString &value)
             out += QStringLiteral("\\n");
         else if (c == u'\r')
             out += QStringLiteral("\\r");
+        else if (!allGbk && !gbkHolds(c))
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;
     }
@@ -170,6 +204,18 @@ QString IniFile::unescape(const QString &text)
                 out += u'\r';
                 ++i;
                 continue;
+            }
+            if (n == u'u' && i + 5 < text.size()) {
+                const QStringView hex = QStringView(text).mid(i + 2, 4);
+                const bool isHex = std::all_of(hex.begin(), hex.end(), [](QChar h) {
+                    return (h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f')
+                        || (h >= u'A' && h <= u'F');
+                });
+                if (isHex) {
+                    out += QChar(char16_t(hex.toUShort(nullptr, 16)));
+                    i += 5;
+                    continue;
+                }
             }
         }
         out += c;

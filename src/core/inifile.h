@@ -7,7 +7,8 @@
 
 // A Windows initialisation file held as its lines: section and key names are
 // compared without regard to case, values may hold escaped line breaks, the
-// bytes on disk are GBK.
+// bytes on disk are GBK. A character of a value that GBK cannot hold is
+// written as \uXXXX (its UTF-16 code) and read back as that character.
 class IniFile
 {
 public:

@@ -97,6 +97,18 @@ public:
     explicit Attempt(Tdbhouse *db)
         : m_db(db)
     {
+        // A refused insert is freed once the attempt is undone.
+        m_db->transactionBegun();
+        try {
+            begin();
+        } catch (...) {
+            m_db->transactionEnded();
+            throw;
+        }
+    }
+
+    void begin()
+    {
         switch (m_db->backend()) {
         case Backend::Sqlite:
             run("SAVEPOINT docnumber");
@@ -134,13 +146,14 @@ public:
 
     ~Attempt()
     {
-        if (!m_open)
-            return;
-        try {
-            undo();
-        } catch (const DbError &) {
-            // Leaving by another exception: that one is reported.
+        if (m_open) {
+            try {
+                undo();
+            } catch (const DbError &) {
+                // Leaving by another exception: that one is reported.
+            }
         }
+        m_db->transactionEnded();
     }
 
     Attempt(const Attempt &) = delete;
@@ -278,14 +291,21 @@ QString
 DocNumber::insertWithNumber(Tdbhouse *db, Kind kind, const Insert &insert, const QString &proposed)
 {
     QString number = proposed.isEmpty() ? next(db, kind) : proposed;
+    bool triedFreeNumber = false;
     for (int attempt = 1;; ++attempt) {
         Attempt a(db);
         try {
             insert(number);
         } catch (const DbError &) {
             a.undo();
-            if (!isStored(db, kind, number))
-                throw;
+            if (!isStored(db, kind, number)) {
+                // The record that held the number may have been deleted
+                // between the refused insert and this look: one more
+                // attempt tells that apart from a failure of its own.
+                if (triedFreeNumber)
+                    throw;
+                triedFreeNumber = true;
+            }
             if (attempt >= maxAttempts) {
                 throw DbError(
                     QStringLiteral("%1 %2 已被其他用户占用，重试 %3 次仍未能保存，请稍后再试。")

@@ -64,8 +64,10 @@ public:
     // given, such as the number a window already shows, otherwise a freshly
     // drawn one). When insert throws DbError and the number turns out to be
     // stored meanwhile (another client took it), that attempt is undone and
-    // the next drawn number is tried, up to maxAttempts times. Any other
-    // failure is undone and rethrown. Returns the number stored.
+    // the next drawn number is tried, up to maxAttempts times. A failure with
+    // the number free is tried once more (the record holding it may have been
+    // deleted in between); failing again, it is undone and rethrown. Returns
+    // the number stored.
     //
     // Each attempt can be undone on its own: inside the caller's open
     // Transaction it runs under a savepoint, so the transaction survives a

@@ -397,7 +397,7 @@ void Query::prepareInto(QSqlQuery &q) const
     QStringList names;
     const QString text = positional(sql(), &names);
     if (!q.prepare(text))
-        throw DbError(m_db->errorText(q.lastError()));
+        fail(q);
     for (const QString &n : names) {
         if (!m_params.contains(n))
             throw DbError(QStringLiteral("参数 %1 没有赋值").arg(n));
@@ -412,7 +412,7 @@ void Query::open()
     q.setForwardOnly(true);
     prepareInto(q);
     if (!q.exec())
-        throw DbError(m_db->errorText(q.lastError()));
+        fail(q);
     Q_EMIT aboutToReset();
     try {
         load(q);
@@ -460,8 +460,15 @@ int Query::exec()
     QSqlQuery q(m_db->connection());
     prepareInto(q);
     if (!q.exec())
-        throw DbError(m_db->errorText(q.lastError()));
+        fail(q);
     return q.numRowsAffected();
+}
+
+void Query::fail(QSqlQuery &q) const
+{
+    const QString text = m_db->errorText(q.lastError());
+    m_db->keepFailedStatement(std::move(q));
+    throw DbError(text);
 }
 
 void Query::setRow(int row)

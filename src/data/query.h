@@ -92,6 +92,9 @@ private:
     void discard();
     int requireColumn(const QString &name) const;
     void prepareInto(class QSqlQuery &q) const;
+    // Throws the statement's error; the statement goes to the data module,
+    // which frees it when that is possible again.
+    [[noreturn]] void fail(class QSqlQuery &q) const;
 
     Tdbhouse *m_db;
     QStringList m_lines;

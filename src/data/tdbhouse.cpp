@@ -115,15 +115,43 @@ bool Tdbhouse::isOpen() const
 QString Tdbhouse::errorText(const QSqlError &error) const
 {
     QString text = error.text().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("数据库错误");
     if (!m_settings.password.isEmpty())
         text.replace(m_settings.password, QStringLiteral("****"));
+    // A connection that was open and is gone (the server stopped, the
+    // network failed) fails every later statement, often with no text of
+    // its own.
+    if (m_wasOpen && !isOpen()) {
+        const QString lost = QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成。"
+                                            "请检查网络和数据库服务器，然后重新启动程序。");
+        return text.isEmpty() ? lost : lost + u'\n' + text;
+    }
+    if (text.isEmpty())
+        text = QStringLiteral("数据库错误");
     return text;
+}
+
+void Tdbhouse::keepFailedStatement(QSqlQuery &&statement)
+{
+    m_failedStatements.push_back(std::move(statement));
+    if (m_transactions == 0)
+        freeFailedStatements();
+}
+
+void Tdbhouse::transactionEnded()
+{
+    if (m_transactions > 0 && --m_transactions == 0)
+        freeFailedStatements();
+}
+
+void Tdbhouse::freeFailedStatements()
+{
+    m_failedStatements.clear();
 }
 
 void Tdbhouse::close()
 {
+    m_failedStatements.clear();
+    m_wasOpen = false;
     for (Query *q : findChildren<Query *>(Qt::FindDirectChildrenOnly))
         q->close();
     if (QSqlDatabase::contains(m_name)) {
@@ -204,6 +232,7 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
         close();
         return false;
     }
+    m_wasOpen = true;
     QSqlQuery q(db);
     if (s.backend == Backend::Sqlite) {
         // Readers never wait for the writer, and a second client waits for

@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <vector>
 
 class Query;
 class QueryModel;
@@ -91,10 +94,21 @@ public:
     QueryModel *qkdst_s;
     QueryModel *quserk_s;
 
+    // PostgreSQL refuses to free a statement that failed inside a
+    // transaction until the transaction has ended; such statements are kept
+    // here and freed once no transaction of ours is open.
+    void keepFailedStatement(QSqlQuery &&statement);
+    void transactionBegun() { ++m_transactions; }
+    void transactionEnded();
+
 private:
     Query *makeQuery(const char *name);
+    void freeFailedStatements();
     QueryModel *makeSource(Query *q);
 
     QString m_name;
     ConnectionSettings m_settings;
+    std::vector<QSqlQuery> m_failedStatements;
+    int m_transactions = 0;
+    bool m_wasOpen = false; // opened since the last close(): a closed one was lost
 };

@@ -9,6 +9,17 @@
 Transaction::Transaction(Tdbhouse *db)
     : m_db(db)
 {
+    m_db->transactionBegun();
+    try {
+        begin();
+    } catch (...) {
+        m_db->transactionEnded();
+        throw;
+    }
+}
+
+void Transaction::begin()
+{
     if (m_db->backend() == Backend::Sqlite) {
         // Takes the write lock at once, so two clients never both read and
         // then fail to write.
@@ -22,14 +33,15 @@ Transaction::Transaction(Tdbhouse *db)
 
 Transaction::~Transaction()
 {
-    if (m_done)
-        return;
-    if (m_db->backend() == Backend::Sqlite) {
-        QSqlQuery q(m_db->connection());
-        q.exec(QStringLiteral("ROLLBACK"));
-    } else {
-        m_db->connection().rollback();
+    if (!m_done) {
+        if (m_db->backend() == Backend::Sqlite) {
+            QSqlQuery q(m_db->connection());
+            q.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            m_db->connection().rollback();
+        }
     }
+    m_db->transactionEnded();
 }
 
 void Transaction::commit()

@@ -16,6 +16,7 @@ public:
     void commit();
 
 private:
+    void begin();
     void run(const char *statement);
 
     Tdbhouse *m_db;

@@ -1,5 +1,6 @@
 #include "workbookreader.h"
 
+#include "compoundfile.h"
 #include "textformat.h"
 
 #include <QDir>
@@ -413,6 +414,14 @@ bool WorkbookReader::open(const QString &fileName)
 
 bool WorkbookReader::readXls()
 {
+    {
+        QFile file(m_fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.errorString());
+        const QString problem = CompoundFile::problem(file.readAll());
+        if (!problem.isEmpty())
+            return fail(problem);
+    }
     const void *handle = nullptr;
     const int rc = freexl_open(QFile::encodeName(m_fileName).constData(), &handle);
     struct Closer

@@ -1,9 +1,13 @@
 #include "goodsstore.h"
 
+#include "dberror.h"
 #include "query.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace GoodsStore {
 
@@ -74,6 +78,18 @@ QString check(const Goods &g)
     return QString();
 }
 
+void lockForReplacing(Tdbhouse *db)
+{
+    // SQLite's transactions take the write lock when they begin; on
+    // PostgreSQL a delete does not see the row another client inserts
+    // meanwhile, and both rows would stay.
+    if (db->backend() != Backend::Postgres)
+        return;
+    QSqlQuery q(db->connection());
+    if (!q.exec(QStringLiteral("LOCK TABLE h_spmcb IN SHARE ROW EXCLUSIVE MODE")))
+        throw DbError(db->errorText(q.lastError()));
+}
+
 Saved save(Tdbhouse *db, const Goods &g, QString *refusal)
 {
     const QString problem = check(g);
@@ -85,6 +101,7 @@ Saved save(Tdbhouse *db, const Goods &g, QString *refusal)
     const double price = *priceOf(g);
 
     Transaction tx(db);
+    lockForReplacing(db);
     Query *q = db->qcx;
     q->close();
     q->clear();

@@ -45,6 +45,11 @@ QString check(const Goods &g);
 // then.
 Saved save(Tdbhouse *db, const Goods &g, QString *refusal = nullptr);
 
+// Inside a transaction: other clients that replace goods wait until it ends,
+// so that two clients replacing the same goods at once leave one row.
+// Readers are not held up. Throws DbError.
+void lockForReplacing(Tdbhouse *db);
+
 // Deletes the goods row with the identity; returns the rows deleted.
 int remove(Tdbhouse *db, qint64 iid);
 

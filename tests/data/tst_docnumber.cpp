@@ -369,7 +369,8 @@ private Q_SLOTS:
         } catch (const DbError &e) {
             QVERIFY2(!e.message().contains(DocNumber::kindName(kind)), qPrintable(e.message()));
         }
-        QCOMPARE(calls, 1);
+        // Tried once more: the number's holder might have been deleted meanwhile.
+        QCOMPARE(calls, 2);
         if (tx) {
             try {
                 storeNote(m_db.get());

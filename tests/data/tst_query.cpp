@@ -9,6 +9,7 @@
 #include "transaction.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -229,6 +230,9 @@ private Q_SLOTS:
 
     void failureInsideTransactionLeavesNothing()
     {
+        // The refused statement is freed after the rollback, when the
+        // server accepts that again.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
         try {
             Transaction tx(m_db.get());
             insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 1, 1), 1);
