@@ -1,6 +1,7 @@
 #include "receivablesqueries.h"
 
 #include "query.h"
+#include "readsnapshot.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 
@@ -88,6 +89,8 @@ void openContractReceipts(Tdbhouse *db, const QString &contractNumber)
 double openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
 {
     const QString khmc = u'%' + buyer + u'%';
+    // The list and its total read one state of the database.
+    ReadSnapshot snapshot(db);
     Query *list = db->qzqk;
     start(
         list,
@@ -126,6 +129,7 @@ double openReceipts(Tdbhouse *db, const ReceiptFilter &f)
     if (f.to)
         both(QStringLiteral(" and djrq<= :rq1 "), QStringLiteral("rq1"), *f.to);
     list->add(f.byBuyer ? QStringLiteral(" order by khmc ") : QStringLiteral(" order by djrq "));
+    ReadSnapshot snapshot(db);
     list->open();
     return readSum(sum);
 }
