@@ -5,7 +5,37 @@
 #include "tglobal.h"
 #include "widgetprompter.h"
 
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+// With HETONG_EXIT_WHEN_SHOWN=1 (the start-up benchmark) the client prints
+// "login shown" once the login window is on screen, and quits.
+class ExitWhenLoginShown : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType()
+            && static_cast<QWindow *>(watched)->isExposed()) {
+            const QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->inherits("Tloginfm")) {
+                std::puts("login shown");
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -15,6 +45,8 @@ int main(int argc, char *argv[])
 
     TGlobal settings;
     AppSetup::prepare(app);
+    if (qEnvironmentVariableIntValue("HETONG_EXIT_WHEN_SHOWN") == 1)
+        app.installEventFilter(new ExitWhenLoginShown(&app));
 
     int rc = 0;
     {

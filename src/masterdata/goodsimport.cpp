@@ -1,109 +1,103 @@
 #include "goodsimport.h"
 
+#include "goodsstore.h"
 #include "pinyin.h"
-#include "query.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "transaction.h"
 #include "workbookreader.h"
 
 #include <QHash>
+#include <QString>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <memory>
 
 namespace GoodsImport {
 
 namespace {
 
 // Rows per statement: 100 rows of five values stay far below the parameter
-// limit of every backend (2,100 on SQL Server).
+// limit of every backend (2,100 on SQL Server). Larger batches make
+// PostgreSQL plan the deletes badly.
 constexpr int batchSize = 100;
 
-// A savepoint inside the import's transaction, so that a refused batch can
-// be undone and gone through row by row to name the refused row.
-class Savepoint
+// The statements that replace the goods of `count` rows at once, prepared
+// once and run for every batch of that size.
+class BatchStatements
 {
 public:
-    explicit Savepoint(Tdbhouse *db)
+    BatchStatements(Tdbhouse *db, int count)
         : m_db(db)
+        , m_delete(db->connection())
+        , m_insert(db->connection())
     {
-        // SQL Server opens the transaction of a connection without
-        // autocommit only with its first statement, and a savepoint needs
-        // one that is open.
-        run(sqlServer() ? "IF @@TRANCOUNT = 0 BEGIN TRANSACTION; SAVE TRANSACTION goodsimport"
-                        : "SAVEPOINT goodsimport");
-    }
-
-    void release()
-    {
-        if (!sqlServer())
-            run("RELEASE SAVEPOINT goodsimport");
-    }
-
-    void rollback()
-    {
-        if (sqlServer()) {
-            run("ROLLBACK TRANSACTION goodsimport");
-        } else {
-            run("ROLLBACK TO SAVEPOINT goodsimport");
-            run("RELEASE SAVEPOINT goodsimport");
+        QString del = QStringLiteral("delete from h_spmcb where ");
+        QString ins = QStringLiteral("insert into h_spmcb(gg,dw,dj,spmc,pyzjh) values");
+        for (int i = 0; i < count; ++i) {
+            del += i == 0 ? QStringLiteral("(spmc=? and gg=?)") : QStringLiteral(" or (spmc=? and gg=?)");
+            ins += i == 0 ? QStringLiteral("(?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?)");
         }
+        prepare(m_delete, del);
+        prepare(m_insert, ins);
+    }
+
+    // Deletes the stored rows with the pairs of rows[from, from + count) and
+    // inserts those rows in their order, so that their identities follow it.
+    void store(const QList<Row> &rows, qsizetype from, qsizetype count)
+    {
+        int d = 0;
+        int n = 0;
+        for (qsizetype r = from; r < from + count; ++r) {
+            const Row &row = rows[r];
+            m_delete.bindValue(d++, row.spmc);
+            m_delete.bindValue(d++, row.gg);
+            m_insert.bindValue(n++, row.gg);
+            m_insert.bindValue(n++, row.dw);
+            m_insert.bindValue(n++, row.dj);
+            m_insert.bindValue(n++, row.spmc);
+            m_insert.bindValue(n++, Pinyin::initials(row.spmc));
+        }
+        exec(m_delete);
+        exec(m_insert);
     }
 
 private:
-    bool sqlServer() const { return m_db->backend() == Backend::SqlServer; }
-
-    void run(const char *statement)
+    void prepare(QSqlQuery &q, const QString &text)
     {
-        QSqlQuery q(m_db->connection());
-        if (!q.exec(QString::fromLatin1(statement)))
+        if (!q.prepare(text))
+            throw DbError(m_db->errorText(q.lastError()));
+    }
+
+    void exec(QSqlQuery &q)
+    {
+        if (!q.exec())
             throw DbError(m_db->errorText(q.lastError()));
     }
 
     Tdbhouse *m_db;
+    QSqlQuery m_delete;
+    QSqlQuery m_insert;
 };
 
-QString numbered(const char *name, int i)
+// All goods in batches; throws DbError at the first statement refused.
+void storeAll(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
 {
-    return QLatin1String(name) + QString::number(i);
-}
-
-// Deletes the stored rows with the pairs of rows[from, to).
-void deletePairs(Tdbhouse *db, const QList<Row> &rows, qsizetype from, qsizetype to)
-{
-    Query *q = db->qdel;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("delete from h_spmcb where "));
-    for (qsizetype r = from; r < to; ++r) {
-        const int i = int(r - from);
-        q->add(QStringLiteral("%1(spmc= :spmc%2 and gg= :gg%2)")
-                   .arg(i == 0 ? QString() : QStringLiteral(" or "), QString::number(i)));
-        q->setParam(numbered("spmc", i), rows[r].spmc);
-        q->setParam(numbered("gg", i), rows[r].gg);
+    std::unique_ptr<BatchStatements> full;
+    for (qsizetype from = 0; from < goods.size(); from += batchSize) {
+        const qsizetype count = std::min<qsizetype>(batchSize, goods.size() - from);
+        if (count == batchSize) {
+            if (!full)
+                full = std::make_unique<BatchStatements>(db, batchSize);
+            full->store(goods, from, count);
+        } else {
+            BatchStatements(db, int(count)).store(goods, from, count);
+        }
+        if (progress)
+            progress(goods[from + count - 1].sheetRow);
     }
-    q->exec();
-}
-
-// Inserts rows[from, to) in their order, so that their identities follow it.
-void insertRows(Tdbhouse *db, const QList<Row> &rows, qsizetype from, qsizetype to)
-{
-    Query *q = db->qin;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("insert into h_spmcb(gg,dw,dj,spmc,pyzjh) values"));
-    for (qsizetype r = from; r < to; ++r) {
-        const int i = int(r - from);
-        q->add(QStringLiteral("%1(:gg%2,:dw%2,:dj%2,:spmc%2,:pyzjh%2)")
-                   .arg(i == 0 ? QString() : QStringLiteral(","), QString::number(i)));
-        const Row &row = rows[r];
-        q->setParam(numbered("gg", i), row.gg);
-        q->setParam(numbered("dw", i), row.dw);
-        q->setParam(numbered("dj", i), row.dj);
-        q->setParam(numbered("spmc", i), row.spmc);
-        q->setParam(numbered("pyzjh", i), Pinyin::initials(row.spmc));
-    }
-    q->exec();
 }
 
 // Of several rows with one pair only the last counts: the earlier ones would
@@ -154,31 +148,37 @@ QList<Row> rowsOf(const WorkbookReader &book)
 int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
 {
     const QList<Row> goods = lastOfEachPair(rows);
-    Transaction tx(db);
-    for (qsizetype from = 0; from < goods.size(); from += batchSize) {
-        const qsizetype to = std::min(goods.size(), from + batchSize);
-        Savepoint sp(db);
-        try {
-            deletePairs(db, goods, from, to);
-            insertRows(db, goods, from, to);
-            sp.release();
-        } catch (const DbError &) {
-            // Undo the batch and go through it row by row: the row that is
-            // refused again is named; the transaction then rolls back.
-            sp.rollback();
-            for (qsizetype r = from; r < to; ++r) {
-                try {
-                    deletePairs(db, goods, r, r + 1);
-                    insertRows(db, goods, r, r + 1);
-                } catch (const DbError &e) {
-                    refuse(goods[r], e.message());
-                }
-            }
-        }
+    int reached = 0;
+    const Progress forward = [&](int sheetRow) {
+        reached = std::max(reached, sheetRow);
         if (progress)
-            progress(goods[to - 1].sheetRow);
+            progress(sheetRow);
+    };
+    try {
+        Transaction tx(db);
+        GoodsStore::lockForReplacing(db);
+        storeAll(db, goods, forward);
+        tx.commit();
+        return int(goods.size());
+    } catch (const DbError &) {
+        // Nothing is kept. Once more row by row: the row that is refused
+        // again is named, and everything is undone again.
+    }
+    Transaction tx(db);
+    GoodsStore::lockForReplacing(db);
+    BatchStatements single(db, 1);
+    for (qsizetype r = 0; r < goods.size(); ++r) {
+        try {
+            single.store(goods, r, 1);
+        } catch (const DbError &e) {
+            refuse(goods[r], e.message());
+        }
+        if (progress && goods[r].sheetRow > reached && r % batchSize == batchSize - 1)
+            progress(goods[r].sheetRow);
     }
     tx.commit();
+    if (progress && !goods.isEmpty())
+        progress(goods.last().sheetRow);
     return int(goods.size());
 }
 

@@ -1,0 +1,66 @@
+#include "startupfigure.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <stdexcept>
+
+namespace {
+
+// Starts the program and returns the milliseconds until it printed that its
+// login window is shown.
+double timeToShown(const QString &program)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HETONG_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {});
+    QByteArray out;
+    double ms = -1;
+    while (ms < 0 && p.waitForReadyRead(30000)) {
+        out += p.readAllStandardOutput();
+        if (out.contains("login shown"))
+            ms = double(t.nsecsElapsed()) / 1e6;
+    }
+    if (!p.waitForFinished(30000))
+        p.kill();
+    if (ms < 0)
+        throw std::runtime_error(QStringLiteral("%1 did not show its login window").arg(program).toStdString());
+    return ms;
+}
+
+} // namespace
+
+Figure startupFigure(const QString &workDir, const QString &binDir, const QString &database)
+{
+    // The client reads the settings file beside it: a copy of it in its own
+    // folder, with a settings file that names the demo database.
+    const QString dir = QDir(workDir).filePath(QStringLiteral("client"));
+    QDir().mkpath(dir);
+    const QString client = QDir(dir).filePath(QStringLiteral("hetong"));
+    QFile::remove(client);
+    if (!QFile::copy(QDir(binDir).filePath(QStringLiteral("hetong")), client))
+        throw std::runtime_error("cannot copy the client");
+    QFile ini(QDir(dir).filePath(QStringLiteral("hetong.ini")));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the client's settings");
+    ini.write(QStringLiteral("[Database]\r\nDriver=sqlite\r\nDatabase=%1\r\n")
+                  .arg(QDir(dir).relativeFilePath(database))
+                  .toUtf8());
+    ini.close();
+
+    Figure f;
+    f.name = QStringLiteral("startup");
+    f.target = 1.5;
+    f.ours = [client] { return timeToShown(client); };
+    f.peer = [binDir] { return timeToShown(QDir(binDir).filePath(QStringLiteral("startup_peer"))); };
+    return f;
+}
