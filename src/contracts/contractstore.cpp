@@ -162,7 +162,6 @@ public:
     SaveResult run()
     {
         Transaction tx(m_db);
-        const bool depositRowOnly = paymentRows() <= 1;
 
         if (m_request.mode == Mode::Change) {
             if (!loadedRowStored())
@@ -198,7 +197,9 @@ public:
         }
         if (m_priceMemory)
             keepPrices(v);
-        if (depositRowOnly && v.djje != 0)
+        // Payments are counted under the number the contract is stored
+        // with, which a redraw may have changed.
+        if (v.djje != 0 && paymentRows() <= 1)
             recordDeposit(v);
         tx.commit();
 

@@ -359,10 +359,16 @@ private Q_SLOTS:
         const QString drawn = DocNumber::nextContractNumber(&m_fx->db);
         ContractFields other = ContractFixture::sample(drawn, drawn);
         other.khmc = QStringLiteral("另一位买方");
+        other.djje = QStringLiteral("0");
         const qint64 otherIid = stored(other);
+        // The other contract has been paid twice: that must not keep the
+        // deposit of ours, stored under another number, from being written.
+        m_fx->insertReceipt(QStringLiteral("HK24030600100001"), drawn, 100);
+        m_fx->insertReceipt(QStringLiteral("HK24030600100002"), drawn, 200);
 
         ContractFields mine
             = ContractFixture::sample(drawn, typedNumber ? QStringLiteral("HT-MINE") : drawn);
+        mine.djje = QStringLiteral("1000");
         const SaveResult r = save(mine);
         QVERIFY2(r.saved, qPrintable(r.message));
         QVERIFY(r.created);
@@ -376,6 +382,9 @@ private Q_SLOTS:
         q = m_fx->contract(r.zddjh);
         QCOMPARE(q->text(QStringLiteral("htbh")), r.htbh);
         q->close();
+        QCOMPARE(receipts(drawn).rows, 2);
+        QCOMPARE(receipts(r.htbh).rows, 1);
+        QCOMPARE(receipts(r.htbh).sum, 1000.0);
     }
 
     void changedElsewhereIsRefused_data()
