@@ -1,5 +1,6 @@
 #include "reportpreview.h"
 
+#include "preparedreport.h"
 #include "prompter.h"
 #include "reportoutput.h"
 #include "reportpageview.h"
@@ -77,6 +78,8 @@ void ReportPreview::buildToolBar(QToolBar *bar)
     QAction *print = bar->addAction(QStringLiteral("打印(&P)..."), this, &ReportPreview::print);
     print->setShortcut(QKeySequence::Print);
     bar->addAction(QStringLiteral("页面设置..."), this, &ReportPreview::pageSetup);
+    bar->addAction(QStringLiteral("保存..."), this, &ReportPreview::saveReport);
+    bar->addAction(QStringLiteral("打开..."), this, &ReportPreview::openReport);
     bar->addAction(QStringLiteral("导出PDF..."), this, &ReportPreview::exportPdf);
     bar->addAction(QStringLiteral("导出图片..."), this, &ReportPreview::exportImages);
     bar->addSeparator();
@@ -313,6 +316,50 @@ bool ReportPreview::exportPdf()
     m_status->setText(QStringLiteral("已导出：%1").arg(QDir::toNativeSeparators(path)));
     Prompter::instance()->info(
         QStringLiteral("已导出PDF文件：%1").arg(QDir::toNativeSeparators(path)), this);
+    return true;
+}
+
+bool ReportPreview::saveReport()
+{
+    QString filter = QStringLiteral("报表文件 (*.hrp)");
+    QString path = Prompter::instance()->saveFileName(
+        this, QStringLiteral("保存报表"),
+        suggestedFile(QString::fromLatin1(PreparedReport::fileSuffix)), filter, &filter);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += u'.' + QString::fromLatin1(PreparedReport::fileSuffix);
+    QString error;
+    if (!PreparedReport::save(path, { m_template, m_data, m_name }, &error)) {
+        Prompter::instance()->error(error, this);
+        return false;
+    }
+    m_status->setText(QStringLiteral("已保存：%1").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool ReportPreview::openReport()
+{
+    const QString path = Prompter::instance()->openFileName(
+        this, QStringLiteral("打开报表"), QString(), QStringLiteral("报表文件 (*.hrp)"));
+    if (path.isEmpty())
+        return false;
+    QString error;
+    auto contents = PreparedReport::load(path, &error);
+    if (!contents) {
+        Prompter::instance()->error(error, this);
+        return false;
+    }
+    m_template = contents->reportTemplate;
+    m_data = contents->data;
+    m_name = contents->title;
+    m_page = 0;
+    m_hitPage = -1;
+    m_hitItem = -1;
+    m_view->setHighlights({});
+    showPage();
+    applyZoom();
+    m_status->setText(QStringLiteral("已打开：%1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 

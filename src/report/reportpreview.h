@@ -52,6 +52,9 @@ public:
     // true when the output was written.
     bool exportPdf();
     bool exportImages();
+    // "保存...": the prepared report as a file that "打开..." shows again.
+    bool saveReport();
+    bool openReport();
     bool print();
     void pageSetup();
 

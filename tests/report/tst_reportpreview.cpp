@@ -161,6 +161,41 @@ private Q_SLOTS:
         QVERIFY(std::abs(first.width() - 148 / 25.4 * 200) < 2);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("页-3.png"))));
     }
+
+    // A saved report opens again with the same pages; what is no saved
+    // report is refused and the preview keeps what it shows.
+    void savedReportOpensAgain()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompter prompter;
+        ReportPreview preview(form(), threeBuyers());
+        preview.setDocumentName(QStringLiteral("销售合同_HT-01"));
+        prompter.files << dir.filePath(QStringLiteral("合同"));
+        QVERIFY(preview.saveReport());
+        const QString saved = dir.filePath(QStringLiteral("合同.hrp"));
+        QVERIFY(QFile::exists(saved));
+
+        ReportData other;
+        other.records << ReportRecord { { QStringLiteral("khmc"), QStringLiteral("上海") } };
+        ReportPreview reopened(ReportTemplate(), other);
+        prompter.files << saved;
+        QVERIFY(reopened.openReport());
+        QCOMPARE(reopened.pageCount(), 3);
+        QCOMPARE(reopened.documentName(), QStringLiteral("销售合同_HT-01"));
+        QCOMPARE(reopened.data().records, threeBuyers().records);
+        QCOMPARE(reopened.reportTemplate().items.size(), 2);
+        QCOMPARE(reopened.reportTemplate().paper, QStringLiteral("A5"));
+        QVERIFY(prompter.messages.isEmpty());
+
+        QFile junk(dir.filePath(QStringLiteral("junk.hrp")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("{\"format\": \"something else\"}");
+        junk.close();
+        prompter.files << junk.fileName();
+        QVERIFY(!reopened.openReport());
+        QVERIFY(prompter.lastMessage().contains(QStringLiteral("不是本程序保存的报表")));
+        QCOMPARE(reopened.pageCount(), 3);
+    }
 };
 
 QTEST_MAIN(TestReportPreview)
