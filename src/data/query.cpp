@@ -557,6 +557,14 @@ bool Query::isNullAt(int row, int column) const
     return m_columns[column]->isNull(row);
 }
 
+QStringView Query::textViewAt(int row, int column) const
+{
+    const Column &c = *m_columns[column];
+    if (c.kind != Kind::Text || c.isNull(row))
+        return {};
+    return QStringView(c.chars).mid(c.offsets[row], c.offsets[row + 1] - c.offsets[row]);
+}
+
 bool Query::locate(const QString &column, const QString &prefix)
 {
     const int c = columnIndex(column);

@@ -72,9 +72,13 @@ public:
     QVariant valueAt(int row, int column) const;
     QString textAt(int row, int column) const;
     bool isNullAt(int row, int column) const;
+    // The characters of a text column's value where the result keeps them
+    // (empty for NULL and for the other kinds); valid while the result stays.
+    QStringView textViewAt(int row, int column) const;
 
     // How a value is bound on the backend: dates become date-times (text of
-    // one fixed form on SQLite), a null stays a typed NULL.
+    // one fixed form on SQLite and PostgreSQL, QDateTime on SQL Server), a
+    // null stays a typed NULL.
     static QVariant toBindValue(Backend backend, const QVariant &value);
 
     // Moves to the first row whose column begins with prefix, ignoring letter

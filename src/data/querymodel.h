@@ -30,6 +30,11 @@ public:
     // The grid's columns; without any, every column of the result by name.
     void setColumns(const QList<GridColumn> &columns);
     const QList<GridColumn> &columns() const { return m_columns; }
+    // The result column a model column shows; -1 when the result has none.
+    int resultColumn(int column) const
+    {
+        return column >= 0 && column < m_map.size() ? m_map[column] : -1;
+    }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

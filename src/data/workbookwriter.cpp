@@ -5,9 +5,29 @@
 #include "xlsxbookwriter.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// How many characters of text a cell keeps: at most maxTextLength, and never
+// half of a surrogate pair.
+qsizetype keptLength(QStringView text)
+{
+    if (text.size() <= WorkbookWriter::maxTextLength)
+        return text.size();
+    qsizetype n = WorkbookWriter::maxTextLength;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return n;
+}
+
+} // namespace
 
 WorkbookWriter::WorkbookWriter(Format format)
     : m_format(format)
@@ -67,11 +87,43 @@ bool WorkbookWriter::open(const QString &fileName, int columnCount)
                                  .arg(maxColumns(m_format)));
         return false;
     }
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isWritable()) {
+        m_error = writeError(QStringLiteral("文件是只读的，不能覆盖。"));
+        return false;
+    }
+    // The new file lies beside the target, so that putting it in place is a
+    // rename on the same file system.
+    m_output = std::make_unique<QTemporaryFile>(fileName + QStringLiteral(".XXXXXX"));
+    if (!m_output->open()) {
+        m_error = writeError(m_output->errorString());
+        dropOutput();
+        return false;
+    }
+    // A replaced file keeps its permissions, a new one gets the usual ones.
+    const QFileDevice::Permissions permissions = target.exists()
+        ? target.permissions()
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    m_output->setPermissions(permissions);
     m_open = doOpen(columnCount);
+    if (!m_open) {
+        doCancel();
+        dropOutput();
+    }
     return m_open;
 }
 
 bool WorkbookWriter::addRow(const QVariantList &values)
+{
+    const int count = std::min(int(values.size()), m_columnCount);
+    m_cells.resize(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        m_cells[size_t(i)] = cell(values.at(i));
+    return addCells(m_cells.data(), count);
+}
+
+bool WorkbookWriter::addCells(const Cell *cells, int count)
 {
     if (!m_open) {
         if (m_error.isEmpty())
@@ -82,7 +134,7 @@ bool WorkbookWriter::addRow(const QVariantList &values)
         m_error = writeError(QStringLiteral("工作表已满，此格式最多%1行。").arg(maxRows(m_format)));
         return false;
     }
-    if (!doAddRow(m_rowCount, values))
+    if (!doAddRow(m_rowCount, cells, std::min(count, m_columnCount)))
         return false;
     ++m_rowCount;
     return true;
@@ -96,7 +148,11 @@ bool WorkbookWriter::finish()
         return false;
     }
     m_open = false;
-    return doFinish();
+    const bool ok = doFinish() && replaceTarget();
+    if (!ok)
+        doCancel();
+    dropOutput();
+    return ok;
 }
 
 void WorkbookWriter::cancel()
@@ -105,6 +161,38 @@ void WorkbookWriter::cancel()
         return;
     m_open = false;
     doCancel();
+    dropOutput();
+}
+
+bool WorkbookWriter::replaceTarget()
+{
+    if (m_output->isOpen()) {
+        if (!m_output->flush()) {
+            m_error = writeError(m_output->errorString());
+            return false;
+        }
+        m_output->close();
+    }
+    if (m_output->error() != QFileDevice::NoError) {
+        m_error = writeError(m_output->errorString());
+        return false;
+    }
+    // Replaces an existing file in one step, on every platform.
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(m_output->fileName()).filesystemFilePath(),
+                            QFileInfo(m_fileName).filesystemFilePath(), error);
+    if (error) {
+        m_error = writeError(QString::fromLocal8Bit(error.message()));
+        return false;
+    }
+    m_output->setAutoRemove(false);
+    return true;
+}
+
+void WorkbookWriter::dropOutput()
+{
+    m_output.reset(); // removes the unfinished file
+    m_cells.clear();
 }
 
 bool WorkbookWriter::writeTable(const QString &fileName,
@@ -150,6 +238,11 @@ bool WorkbookWriter::writeTable(const QString &fileName,
 
 double WorkbookWriter::roundToShownDigits(double value)
 {
+    // A value that is a whole number of hundredths below 10^15 has at most
+    // 15 significant digits already; amounts and quantities mostly are.
+    const double hundredths = std::nearbyint(value * 100);
+    if (std::abs(hundredths) < 1e15 && hundredths / 100 == value)
+        return value;
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
     double rounded = value;
@@ -179,14 +272,8 @@ WorkbookWriter::Cell WorkbookWriter::cell(const QVariant &value)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::ULong: {
-        const double d = value.toDouble();
-        if (std::isfinite(d)) {
-            c.kind = Cell::Number;
-            c.number = roundToShownDigits(d);
-        }
-        return c;
-    }
+    case QMetaType::ULong:
+        return numberCell(value.toDouble());
     case QMetaType::Bool:
         c.kind = Cell::Boolean;
         c.number = value.toBool() ? 1 : 0;
@@ -216,12 +303,28 @@ WorkbookWriter::Cell WorkbookWriter::cell(const QVariant &value)
     QString text = value.toString();
     if (text.isEmpty())
         return c;
-    if (text.size() > maxTextLength) {
-        text.truncate(maxTextLength);
-        if (text.back().isHighSurrogate())
-            text.chop(1);
-    }
+    text.truncate(keptLength(text));
     c.kind = Cell::Text;
     c.text = text;
+    return c;
+}
+
+WorkbookWriter::Cell WorkbookWriter::textCell(QStringView text)
+{
+    Cell c;
+    if (text.isEmpty())
+        return c;
+    c.kind = Cell::Text;
+    c.text = QString::fromRawData(text.constData(), keptLength(text));
+    return c;
+}
+
+WorkbookWriter::Cell WorkbookWriter::numberCell(double value)
+{
+    Cell c;
+    if (std::isfinite(value)) {
+        c.kind = Cell::Number;
+        c.number = roundToShownDigits(value);
+    }
     return c;
 }

@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QTemporaryFile;
 
 // Writes one worksheet, row after row, to a new workbook file. The first row
 // is normally the column titles. Rows go out as they come, so a sheet of
@@ -53,6 +56,9 @@ public:
     // Appends the next sheet row; values beyond the column count are ignored,
     // missing ones are empty. False once the sheet is full or on a write error.
     bool addRow(const QVariantList &values);
+    struct Cell;
+    // The same with the values already made cells (see cell()).
+    bool addCells(const Cell *cells, int count);
     // Completes the file and puts it in place under its name.
     bool finish();
     // Drops the unfinished workbook; nothing is written under the name.
@@ -84,6 +90,11 @@ public:
         QString text; // Text
     };
     static Cell cell(const QVariant &value);
+    // The cell of a text, which it refers to rather than copies: the text
+    // must stay until the cell has been added.
+    static Cell textCell(QStringView text);
+    // The cell of a number (not a number or infinite: empty).
+    static Cell numberCell(double value);
     // value rounded to 15 significant digits.
     static double roundToShownDigits(double value);
     // The spreadsheet's date number (days since 1899-12-30, time as the
@@ -93,16 +104,26 @@ public:
 protected:
     explicit WorkbookWriter(Format format);
 
+    // The workbook is written to a new file beside the target (output()),
+    // which takes the target's place once doFinish() has succeeded.
     virtual bool doOpen(int columnCount) = 0;
-    virtual bool doAddRow(int row, const QVariantList &values) = 0;
+    virtual bool doAddRow(int row, const Cell *cells, int count) = 0;
+    // Completes the workbook in output(); the file may be closed by then.
     virtual bool doFinish() = 0;
+    // Drops what the format keeps besides the output.
     virtual void doCancel() = 0;
 
+    QTemporaryFile *output() const { return m_output.get(); }
     void setError(const QString &text) { m_error = text; }
     // "无法写入文件“name”：reason"
     QString writeError(const QString &reason) const;
 
 private:
+    bool replaceTarget();
+    void dropOutput();
+
+    std::unique_ptr<QTemporaryFile> m_output;
+    std::vector<Cell> m_cells; // the row addRow() converts
     Format m_format;
     QString m_fileName;
     QString m_error;

@@ -1,7 +1,6 @@
 #include "xlsbookwriter.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -62,15 +61,6 @@ void put32(QByteArray &b, quint32 v)
     char d[4];
     qToLittleEndian(v, d);
     b.append(d, 4);
-}
-
-void putDouble(QByteArray &b, double v)
-{
-    quint64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    char d[8];
-    qToLittleEndian(bits, d);
-    b.append(d, 8);
 }
 
 void patch16(QByteArray &b, qsizetype pos, quint16 v)
@@ -217,9 +207,6 @@ XlsBookWriter::~XlsBookWriter()
 
 void XlsBookWriter::reset()
 {
-    if (m_out)
-        m_out->cancelWriting();
-    m_out.reset();
     m_cells.reset();
     m_buffer.clear();
     m_cellBytes = 0;
@@ -233,17 +220,10 @@ void XlsBookWriter::reset()
 bool XlsBookWriter::doOpen(int)
 {
     reset();
-    m_out = std::make_unique<QSaveFile>(fileName());
-    if (!m_out->open(QIODevice::WriteOnly)) {
-        setError(writeError(m_out->errorString()));
-        reset();
-        return false;
-    }
     m_cells = std::make_unique<QTemporaryFile>(
         QDir::temp().filePath(QStringLiteral("hetong-xls-XXXXXX")));
     if (!m_cells->open()) {
         setError(writeError(QStringLiteral("无法建立临时文件：") + m_cells->errorString()));
-        reset();
         return false;
     }
     // The SST record starts with the reference count and the count of
@@ -323,7 +303,8 @@ quint32 XlsBookWriter::sharedString(const QString &text)
     if (it != m_strings.constEnd())
         return it.value();
     const quint32 index = quint32(m_strings.size());
-    m_strings.insert(text, index);
+    // The text may refer to characters that are not its own.
+    m_strings.insert(QString(text.constData(), text.size()), index);
     appendSstText(text);
     return index;
 }
@@ -341,47 +322,48 @@ bool XlsBookWriter::flushCells()
     return true;
 }
 
-bool XlsBookWriter::doAddRow(int row, const QVariantList &values)
+bool XlsBookWriter::doAddRow(int row, const Cell *cells, int count)
 {
-    const int count = std::min(int(values.size()), columnCount());
+    // Each cell record is put together in place: type, length, row, column,
+    // format, value.
+    char d[18];
+    qToLittleEndian(quint16(row), d + 4);
     for (int column = 0; column < count; ++column) {
-        const Cell c = cell(values.at(column));
+        const Cell &c = cells[column];
+        qToLittleEndian(quint16(column), d + 6);
+        qToLittleEndian(xfDefault, d + 8);
         switch (c.kind) {
         case Cell::Empty:
             continue;
         case Cell::Number:
         case Cell::Date:
-        case Cell::DateTime:
-            put16(m_buffer, RecNumber);
-            put16(m_buffer, 14);
-            put16(m_buffer, quint16(row));
-            put16(m_buffer, quint16(column));
-            put16(m_buffer,
-                  c.kind == Cell::Number     ? xfDefault
-                      : c.kind == Cell::Date ? xfDate
-                                             : xfDateTime);
-            putDouble(m_buffer, c.number);
+        case Cell::DateTime: {
+            qToLittleEndian(quint16(RecNumber), d);
+            qToLittleEndian(quint16(14), d + 2);
+            if (c.kind != Cell::Number)
+                qToLittleEndian(c.kind == Cell::Date ? xfDate : xfDateTime, d + 8);
+            quint64 bits;
+            std::memcpy(&bits, &c.number, sizeof bits);
+            qToLittleEndian(bits, d + 10);
+            m_buffer.append(d, 18);
             break;
+        }
         case Cell::Boolean:
-            put16(m_buffer, RecBoolErr);
-            put16(m_buffer, 8);
-            put16(m_buffer, quint16(row));
-            put16(m_buffer, quint16(column));
-            put16(m_buffer, xfDefault);
-            put8(m_buffer, c.number != 0 ? 1 : 0);
-            put8(m_buffer, 0); // a logical value, not an error
+            qToLittleEndian(quint16(RecBoolErr), d);
+            qToLittleEndian(quint16(8), d + 2);
+            d[10] = c.number != 0 ? 1 : 0;
+            d[11] = 0; // a logical value, not an error
+            m_buffer.append(d, 12);
             break;
         case Cell::Text:
-            put16(m_buffer, RecLabelSst);
-            put16(m_buffer, 10);
-            put16(m_buffer, quint16(row));
-            put16(m_buffer, quint16(column));
-            put16(m_buffer, xfDefault);
-            put32(m_buffer, sharedString(c.text));
+            qToLittleEndian(quint16(RecLabelSst), d);
+            qToLittleEndian(quint16(10), d + 2);
+            qToLittleEndian(sharedString(c.text), d + 10);
+            m_buffer.append(d, 14);
             break;
         }
     }
-    if (m_buffer.size() >= (1 << 20))
+    if (m_buffer.size() >= (4 << 20))
         return flushCells();
     return true;
 }
@@ -510,18 +492,8 @@ bool XlsBookWriter::doFinish()
     record(tail, RecEof, QByteArray());
 
     const bool ok = writeContainer(book, head, tail);
-    if (ok && !m_out->commit()) {
-        setError(writeError(m_out->errorString()));
-        reset();
-        return false;
-    }
-    if (!ok) {
-        reset();
-        return false;
-    }
-    m_out.reset();
     reset();
-    return true;
+    return ok;
 }
 
 // Container layout: the header, the workbook stream from sector 0 on, one
@@ -576,9 +548,10 @@ bool XlsBookWriter::writeContainer(const QByteArray &globals,
     for (quint32 i = 0; i < headerFatEntries; ++i)
         put32(header, i < fatSectors ? firstFat + i : freeSector);
 
-    auto write = [this](const QByteArray &data) {
-        if (m_out->write(data) != data.size()) {
-            setError(writeError(m_out->errorString()));
+    QTemporaryFile *out = output();
+    auto write = [this, out](const QByteArray &data) {
+        if (out->write(data) != data.size()) {
+            setError(writeError(out->errorString()));
             return false;
         }
         return true;
@@ -592,7 +565,7 @@ bool XlsBookWriter::writeContainer(const QByteArray &globals,
     }
     qint64 copied = 0;
     while (copied < m_cellBytes) {
-        const QByteArray chunk = m_cells->read(std::min<qint64>(1 << 20, m_cellBytes - copied));
+        const QByteArray chunk = m_cells->read(std::min<qint64>(4 << 20, m_cellBytes - copied));
         if (chunk.isEmpty()) {
             setError(writeError(QStringLiteral("无法读取临时文件：") + m_cells->errorString()));
             return false;

@@ -8,14 +8,13 @@
 
 #include <memory>
 
-class QSaveFile;
 class QTemporaryFile;
 
 // Writes an Excel 97-2003 workbook: the BIFF8 record stream "Workbook" in an
 // OLE2 compound document. Cell records go to a temporary file as rows come
 // in; texts are kept once each in the shared string table, which is built as
 // it grows. finish() puts the workbook globals, the sheet and the container
-// around them into the target file.
+// around them into the new file.
 class XlsBookWriter : public WorkbookWriter
 {
 public:
@@ -24,7 +23,7 @@ public:
 
 protected:
     bool doOpen(int columnCount) override;
-    bool doAddRow(int row, const QVariantList &values) override;
+    bool doAddRow(int row, const Cell *cells, int count) override;
     bool doFinish() override;
     void doCancel() override;
 
@@ -49,7 +48,6 @@ private:
                         const QByteArray &sheetTail);
     void reset();
 
-    std::unique_ptr<QSaveFile> m_out;
     std::unique_ptr<QTemporaryFile> m_cells;
     QByteArray m_buffer; // cell records not yet in m_cells
     qint64 m_cellBytes = 0;

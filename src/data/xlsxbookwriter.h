@@ -2,18 +2,16 @@
 
 #include "workbookwriter.h"
 
-#include <memory>
+#include <QByteArray>
 
-class QSaveFile;
-class QTemporaryFile;
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
 
 // Writes an Office Open XML workbook through libxlsxwriter in its constant
 // memory mode: each row goes to the library's temporary sheet file as soon as
-// it is complete, texts inline. The library builds the workbook in a
-// temporary file, which finish() then puts in place under the target name.
+// it is complete, texts inline. The library builds the workbook directly in
+// the new file beside the target.
 class XlsxBookWriter : public WorkbookWriter
 {
 public:
@@ -22,18 +20,14 @@ public:
 
 protected:
     bool doOpen(int columnCount) override;
-    bool doAddRow(int row, const QVariantList &values) override;
+    bool doAddRow(int row, const Cell *cells, int count) override;
     bool doFinish() override;
     void doCancel() override;
 
 private:
-    bool closeBook();
-    void reset();
-
-    std::unique_ptr<QSaveFile> m_out;
-    std::unique_ptr<QTemporaryFile> m_temp;
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_date = nullptr;
     lxw_format *m_dateTime = nullptr;
+    QByteArray m_utf8; // the text being written, zero-terminated
 };

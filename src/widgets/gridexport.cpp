@@ -1,6 +1,8 @@
 #include "gridexport.h"
 
 #include "prompter.h"
+#include "query.h"
+#include "querymodel.h"
 
 #include <QAbstractItemModel>
 #include <QDesktopServices>
@@ -41,6 +43,75 @@ public:
 
 private:
     bool m_on = true;
+};
+
+// The cells of one record. A list model's values are read straight from its
+// result, as its Edit role gives them, without going through data(), for as
+// long as the model is not reset.
+class RecordCells
+{
+    Q_DISABLE_COPY_MOVE(RecordCells)
+
+public:
+    RecordCells(const QAbstractItemModel *model, const QList<int> &columns)
+        : m_model(model)
+        , m_columns(columns)
+        , m_cells(size_t(columns.size()))
+    {
+        if (const auto *list = qobject_cast<const QueryModel *>(model)) {
+            m_query = list->query();
+            for (int column : columns) {
+                const int c = list->resultColumn(column);
+                m_resultColumns.append(c);
+                m_kinds.append(c >= 0 ? m_query->columnKind(c) : Query::Kind::Text);
+            }
+            m_reset = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset,
+                                       [this] { m_query = nullptr; });
+        }
+    }
+    ~RecordCells() { QObject::disconnect(m_reset); }
+
+    const WorkbookWriter::Cell *read(int row)
+    {
+        for (qsizetype i = 0; i < m_columns.size(); ++i)
+            m_cells[size_t(i)] = m_query ? fromResult(row, i) : fromModel(row, m_columns.at(i));
+        return m_cells.data();
+    }
+    int count() const { return int(m_cells.size()); }
+
+private:
+    WorkbookWriter::Cell fromModel(int row, int column) const
+    {
+        const QModelIndex index = m_model->index(row, column);
+        QVariant value = index.data(Qt::EditRole);
+        if (!value.isValid())
+            value = index.data(Qt::DisplayRole);
+        return WorkbookWriter::cell(value);
+    }
+
+    WorkbookWriter::Cell fromResult(int row, qsizetype i) const
+    {
+        const int c = m_resultColumns.at(i);
+        if (c < 0 || m_query->isNullAt(row, c))
+            return {};
+        switch (m_kinds.at(i)) {
+        case Query::Kind::Text:
+            return WorkbookWriter::textCell(m_query->textViewAt(row, c));
+        case Query::Kind::Number:
+        case Query::Kind::Integer:
+        case Query::Kind::DateTime:
+            break;
+        }
+        return WorkbookWriter::cell(m_query->valueAt(row, c));
+    }
+
+    const QAbstractItemModel *m_model;
+    const QList<int> &m_columns;
+    const Query *m_query = nullptr;
+    QList<int> m_resultColumns;
+    QList<Query::Kind> m_kinds;
+    std::vector<WorkbookWriter::Cell> m_cells;
+    QMetaObject::Connection m_reset;
 };
 
 } // namespace
@@ -161,16 +232,9 @@ bool GridExport::exportModel(QAbstractItemModel *model, const QHeaderView *heade
     const bool withProgress = progress;
     const QPointer<QAbstractItemModel> modelGuard(model);
     const QPointer<QWidget> parentGuard(parent);
+    RecordCells cells(model, columns);
     for (int row = 0; row < records; ++row) {
-        values.clear();
-        for (int column : std::as_const(columns)) {
-            const QModelIndex index = model->index(row, column);
-            QVariant value = index.data(Qt::EditRole);
-            if (!value.isValid())
-                value = index.data(Qt::DisplayRole);
-            values.append(value);
-        }
-        if (!writer->addRow(values))
+        if (!writer->addCells(cells.read(row), cells.count()))
             return fail();
         if (withProgress && row % 256 == 0) {
             progress->setValue(row);
