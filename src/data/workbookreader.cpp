@@ -457,7 +457,12 @@ bool WorkbookReader::readXls()
     if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
         return fail(QStringLiteral("无法读取工作表的大小。"));
     rows = std::min<unsigned int>(rows, maxSheetRows);
+    const int kept = std::min<int>(columns, maxSheetColumns);
+    // Row by row into their lists, without the bounds checks of setCell().
+    m_rows.reserve(rows);
     for (unsigned int r = 0; r < rows; ++r) {
+        QStringList line;
+        int used = 0;
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue value;
             const int vrc = freexl_get_cell_value(handle, r, c, &value);
@@ -495,9 +500,21 @@ bool WorkbookReader::readXls()
             default:
                 break;
             }
-            setCell(int(r), int(c), text);
+            if (text.isEmpty() || c >= kept)
+                continue;
+            if (line.isEmpty())
+                line.resize(kept);
+            line[c] = std::move(text);
+            used = c + 1;
+        }
+        line.resize(used);
+        m_rows.append(std::move(line));
+        if (used > 0) {
+            m_rowCount = int(r) + 1;
+            m_columnCount = std::max(m_columnCount, used);
         }
     }
+    m_rows.resize(m_rowCount);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <memory>
@@ -19,10 +20,29 @@ namespace GoodsImport {
 
 namespace {
 
-// Rows per statement: 100 rows of five values stay far below the parameter
-// limit of every backend (2,100 on SQL Server). Larger batches make
-// PostgreSQL plan the deletes badly.
+// Rows per statement where every value is bound: 100 rows of five values
+// stay far below the parameter limit of every backend (2,100 on SQL Server).
 constexpr int batchSize = 100;
+
+// The initials of goods names, with one encoder for all of them.
+class InitialsOf
+{
+public:
+    // A null array when the name has none, as Pinyin::initials() gives it.
+    QByteArray operator()(const QString &name)
+    {
+        // A high surrogate at the end would stay in the encoder for the next
+        // name.
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            return Pinyin::initials(name).toLatin1();
+        const QByteArray gbk = m_encoder.encode(name);
+        return Pinyin::initialsOfGbk(gbk);
+    }
+
+private:
+    // Characters GBK cannot encode become a zero byte, which gives nothing.
+    QStringEncoder m_encoder { "GBK", QStringEncoder::Flag::ConvertInvalidToNull };
+};
 
 // The statements that replace the goods of `count` rows at once, prepared
 // once and run for every batch of that size.
@@ -58,7 +78,7 @@ public:
             m_insert.bindValue(n++, row.dw);
             m_insert.bindValue(n++, row.dj);
             m_insert.bindValue(n++, row.spmc);
-            m_insert.bindValue(n++, Pinyin::initials(row.spmc));
+            m_insert.bindValue(n++, QString::fromLatin1(m_initials(row.spmc)));
         }
         exec(m_delete);
         exec(m_insert);
@@ -80,10 +100,11 @@ private:
     Tdbhouse *m_db;
     QSqlQuery m_delete;
     QSqlQuery m_insert;
+    InitialsOf m_initials;
 };
 
 // All goods in batches; throws DbError at the first statement refused.
-void storeAll(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
+void storeInBatches(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
 {
     std::unique_ptr<BatchStatements> full;
     for (qsizetype from = 0; from < goods.size(); from += batchSize) {
@@ -100,6 +121,113 @@ void storeAll(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
     }
 }
 
+// Rows per statement where a batch travels as one JSON text: one bound value
+// instead of five per row, and one statement each for the delete and the
+// insert of a thousand rows.
+constexpr int jsonBatchSize = 1000;
+
+void appendJson(QString &out, QStringView text, bool null)
+{
+    if (null) {
+        out += QLatin1String("null");
+        return;
+    }
+    out += u'"';
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c == u'"' || c == u'\\';
+    });
+    if (plain) {
+        out += text;
+    } else {
+        static const char hex[] = "0123456789abcdef";
+        for (const QChar c : text) {
+            if (c == u'"' || c == u'\\') {
+                out += u'\\';
+                out += c;
+            } else if (c.unicode() < 0x20) {
+                out += QLatin1String("\\u00");
+                out += QLatin1Char(hex[c.unicode() >> 4]);
+                out += QLatin1Char(hex[c.unicode() & 0xF]);
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += u'"';
+}
+
+// rows[from, from + count) as [[name, model, unit, price, initials], ...];
+// a null text is null, as it would be when bound on its own.
+QString jsonOf(const QList<Row> &rows, qsizetype from, qsizetype count, InitialsOf &initials)
+{
+    QString out;
+    out.reserve(count * 48);
+    out += u'[';
+    for (qsizetype r = from; r < from + count; ++r) {
+        const Row &row = rows[r];
+        out += r == from ? QLatin1String("[") : QLatin1String(",[");
+        appendJson(out, row.spmc, row.spmc.isNull());
+        out += u',';
+        appendJson(out, row.gg, row.gg.isNull());
+        out += u',';
+        appendJson(out, row.dw, row.dw.isNull());
+        out += u',';
+        out += QString::number(row.dj, 'g', QLocale::FloatingPointShortest);
+        out += u',';
+        const QByteArray pyzjh = initials(row.spmc);
+        appendJson(out, QString::fromLatin1(pyzjh), pyzjh.isNull());
+        out += u']';
+    }
+    out += u']';
+    return out;
+}
+
+// All goods in batches that travel as JSON texts, on PostgreSQL: its driver
+// writes every bound value into the statement's text, which costs more than
+// the statement itself. Throws DbError at the first statement refused.
+void storeAsJson(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
+{
+    // The stored rows are found through the index on the model.
+    const QString del = QStringLiteral("delete from h_spmcb where iid in (select h.iid "
+                         "from json_array_elements(?::json) as x(e) "
+                         "join h_spmcb h on h.gg = x.e->>1 and h.spmc = x.e->>0)");
+    // In the order of the array, so that the identities follow it.
+    const QString ins = QStringLiteral(
+        "insert into h_spmcb(gg,dw,dj,spmc,pyzjh) "
+        "select x.e->>1, x.e->>2, (x.e->>3)::double precision, x.e->>0, x.e->>4 "
+        "from json_array_elements(?::json) with ordinality as x(e, n) order by x.n");
+    QSqlQuery qdel(db->connection());
+    QSqlQuery qins(db->connection());
+    if (!qdel.prepare(del))
+        throw DbError(db->errorText(qdel.lastError()));
+    if (!qins.prepare(ins))
+        throw DbError(db->errorText(qins.lastError()));
+    InitialsOf initials;
+    for (qsizetype from = 0; from < goods.size(); from += jsonBatchSize) {
+        const qsizetype count = std::min<qsizetype>(jsonBatchSize, goods.size() - from);
+        const QString json = jsonOf(goods, from, count, initials);
+        for (QSqlQuery *q : { &qdel, &qins }) {
+            q->bindValue(0, json);
+            if (!q->exec())
+                throw DbError(db->errorText(q->lastError()));
+        }
+        if (progress)
+            progress(goods[from + count - 1].sheetRow);
+    }
+}
+
+// All goods, the way the backend takes them fastest; throws DbError at the
+// first statement refused.
+void storeAll(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
+{
+    // SQLite binds values at little cost and reads JSON slower than them;
+    // SQL Server keeps the batches of bound values too.
+    if (db->backend() == Backend::Postgres)
+        storeAsJson(db, goods, progress);
+    else
+        storeInBatches(db, goods, progress);
+}
+
 // Of several rows with one pair only the last counts: the earlier ones would
 // be replaced by it anyway. The rows keep their sheet order.
 QList<Row> lastOfEachPair(const QList<Row> &rows)
@@ -109,6 +237,8 @@ QList<Row> lastOfEachPair(const QList<Row> &rows)
     auto key = [](const Row &r) { return r.spmc + QChar(0) + r.gg; };
     for (qsizetype i = 0; i < rows.size(); ++i)
         last.insert(key(rows[i]), i);
+    if (last.size() == rows.size())
+        return rows;
     QList<Row> out;
     out.reserve(last.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -131,6 +261,7 @@ QList<Row> lastOfEachPair(const QList<Row> &rows)
 QList<Row> rowsOf(const WorkbookReader &book)
 {
     QList<Row> rows;
+    rows.reserve(std::max(book.rowCount() - 1, 0));
     for (int r = 1; r < book.rowCount(); ++r) {
         Row row;
         row.sheetRow = r + 1;
