@@ -110,12 +110,7 @@ TFormhtcx::TFormhtcx(QWidget *parent)
     boxLayout->addLayout(fields);
     boxLayout->addLayout(buttons);
 
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(6, 6, 6, 0);
-    v->setSpacing(6);
-    v->addWidget(box);
-    v->addWidget(m_grid, 1);
-    v->addWidget(m_status);
+    layOut(box, m_grid, m_status);
 
     Tdbhouse *db = Tdbhouse::instance();
     db->qhtcx->close();

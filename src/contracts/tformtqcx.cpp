@@ -84,12 +84,7 @@ Tformtqcx::Tformtqcx(QWidget *parent)
     boxLayout->setContentsMargins(10, 6, 10, 6);
     boxLayout->addLayout(row);
 
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(6, 6, 6, 0);
-    v->setSpacing(6);
-    v->addWidget(box);
-    v->addWidget(m_grid, 1);
-    v->addWidget(m_status);
+    layOut(box, m_grid, m_status);
 
     // The grid stays empty until the first query.
     Tdbhouse *db = Tdbhouse::instance();

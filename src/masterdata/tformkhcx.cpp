@@ -50,11 +50,7 @@ TFormkhcx::TFormkhcx(QWidget *parent)
     addButton(bar, QStringLiteral("返回"), [this] { close(); });
     bar->addStretch(1);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 0);
-    layout->addLayout(bar);
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(m_status);
+    layOut(bar, m_grid, m_status);
 
     GridBinder *binder
         = GridBinder::bind(m_grid, Tdbhouse::instance()->qkhcx_s, GridColumns::customers());

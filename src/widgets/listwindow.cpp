@@ -56,6 +56,30 @@ ListWindow::addButton(QBoxLayout *bar, const QString &text, const std::function<
     return b;
 }
 
+QVBoxLayout *ListWindow::verticalLayout()
+{
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(6, 6, 6, 0);
+    v->setSpacing(6);
+    return v;
+}
+
+void ListWindow::layOut(QLayout *conditions, QWidget *grid, QWidget *status)
+{
+    QVBoxLayout *v = verticalLayout();
+    v->addLayout(conditions);
+    v->addWidget(grid, 1);
+    v->addWidget(status);
+}
+
+void ListWindow::layOut(QWidget *conditions, QWidget *grid, QWidget *status)
+{
+    QVBoxLayout *v = verticalLayout();
+    v->addWidget(conditions);
+    v->addWidget(grid, 1);
+    v->addWidget(status);
+}
+
 void ListWindow::reopenNearRow()
 {
     const int row = m_list->row();

@@ -8,6 +8,8 @@
 #include <functional>
 
 class QBoxLayout;
+class QLayout;
+class QVBoxLayout;
 class QPushButton;
 
 // A task window over one statement object of the data module: deleted when
@@ -32,10 +34,16 @@ protected:
     // Adds a button that runs action when clicked.
     QPushButton *
     addButton(QBoxLayout *bar, const QString &text, const std::function<void()> &action);
+    // The window's one layout: the conditions and buttons above, the grid
+    // taking the room, the status bar below.
+    void layOut(QLayout *conditions, QWidget *grid, QWidget *status);
+    void layOut(QWidget *conditions, QWidget *grid, QWidget *status);
     // The statement read again after a change of its rows, back on the row
     // it was on, or on its last row when that one is gone.
     void reopenNearRow();
 
 private:
+    QVBoxLayout *verticalLayout();
+
     QPointer<Query> m_list; // the data module may be gone first at exit
 };
