@@ -60,6 +60,9 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
         QStringDecoder gbk("GBK");
         text = gbk.isValid() ? gbk.decode(data) : QString::fromLocal8Bit(data);
     }
+    // A byte-order mark inside the text carries nothing, and GBK could not
+    // write it back: a section line starting with one would be lost.
+    text.remove(QChar(0xFEFF));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     f.m_lines = text.split(u'\n');
@@ -163,7 +166,8 @@ QString IniFile::escape(const QString &value)
 {
     // A character the GBK file cannot hold (an emoji, say) is written as a
     // backslash, "u" and its code in four hex digits (each half of a surrogate
-    // pair apart), so that it reads back unchanged.
+    // pair apart), so that it reads back unchanged; so is a control
+    // character, which a line of text cannot carry.
     const bool allGbk = gbkHoldsAll(value);
     QString out;
     out.reserve(value.size());
@@ -174,7 +178,7 @@ QString IniFile::escape(const QString &value)
             out += QStringLiteral("\\n");
         else if (c == u'\r')
             out += QStringLiteral("\\r");
-        else if (!allGbk && !gbkHolds(c))
+        else if ((c.unicode() < 0x20 && c != u'\t') || (!allGbk && !gbkHolds(c)))
             out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;
