@@ -5,6 +5,20 @@
 #include "tdbhouse.h"
 #include "transaction.h"
 
+#include <algorithm>
+#include <cmath>
+
+ListedReceipt ListedReceipt::fromCurrentRow(const Query &receipts)
+{
+    ListedReceipt r;
+    r.number = receipts.text(QStringLiteral("zddh"));
+    r.manualNumber = receipts.text(QStringLiteral("sddh"));
+    r.contractNumber = receipts.text(QStringLiteral("htbh"));
+    r.note = receipts.text(QStringLiteral("zy"));
+    r.amount = receipts.number(QStringLiteral("hkje"));
+    return r;
+}
+
 namespace ReceiptStore {
 
 namespace {
@@ -83,33 +97,30 @@ QString record(Tdbhouse *db, const NewReceipt &receipt)
     return number;
 }
 
-bool remove(Tdbhouse *db, const QString &number)
+bool remove(Tdbhouse *db, const ListedReceipt &receipt)
 {
     Transaction tx(db);
-    Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select htbh,hkje from h_hkb where zddh= :zddh "));
-    q->setParam(QStringLiteral("zddh"), number);
-    q->open();
-    if (q->isEmpty()) {
-        q->close();
-        return false;
-    }
-    const QString contractNumber = q->text(QStringLiteral("htbh"));
-    const double amount = q->number(QStringLiteral("hkje"));
-    q->close();
-
-    // The delete comes first: of two operators deleting the same receipt at
-    // once, only the one whose delete removed it reverses the amount.
+    // One statement finds and deletes the receipt: of two operators deleting
+    // it at once, only the one whose delete removed it reverses the amount,
+    // and a later receipt under the same number is never taken for it. The
+    // amount is compared within a hair, as it went through a double both ways;
+    // an empty text may be stored or bound as NULL.
     Query *del = db->qup;
     del->close();
     del->clear();
-    del->add(QStringLiteral("delete from h_hkb where zddh= :zddh "));
-    del->setParam(QStringLiteral("zddh"), number);
+    del->add(QStringLiteral("delete from h_hkb where zddh= :zddh and htbh= :htbh "));
+    del->add(QStringLiteral(" and coalesce(sddh,'')=coalesce(:sddh,'') and coalesce(zy,'')=coalesce(:zy,'') "));
+    del->add(QStringLiteral(" and hkje> :low and hkje< :high "));
+    del->setParam(QStringLiteral("zddh"), receipt.number);
+    del->setParam(QStringLiteral("htbh"), receipt.contractNumber);
+    del->setParam(QStringLiteral("sddh"), receipt.manualNumber);
+    del->setParam(QStringLiteral("zy"), receipt.note);
+    const double hair = 1e-6 * std::max(1.0, std::abs(receipt.amount));
+    del->setParam(QStringLiteral("low"), receipt.amount - hair);
+    del->setParam(QStringLiteral("high"), receipt.amount + hair);
     if (del->exec() == 0)
         return false;
-    movePayment(db, contractNumber, -amount);
+    movePayment(db, receipt.contractNumber, -receipt.amount);
     tx.commit();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+class Query;
 class Tdbhouse;
 
 // A receipt as the operator entered it, ready to be stored.
@@ -19,6 +20,21 @@ struct NewReceipt
     QString operatorCode; // czy
     QString phone; // khdh, copied from the contract
     QString buyer; // khmc, copied from the contract
+};
+
+// A stored receipt as a list showed it. A deleted receipt's number can be
+// drawn again for a later receipt, so the number alone does not tell which
+// receipt the operator picked; these values together do.
+struct ListedReceipt
+{
+    QString number; // zddh
+    QString manualNumber; // sddh
+    QString contractNumber; // htbh
+    QString note; // zy
+    double amount = 0; // hkje
+
+    // The receipt on the current row of a query over h_hkb.
+    static ListedReceipt fromCurrentRow(const Query &receipts);
 };
 
 // A receipt write that was refused because the contract or receipt it needs is
@@ -42,10 +58,11 @@ namespace ReceiptStore {
 // Throws ReceiptRefused when no contract has the number, DbError on failure.
 QString record(Tdbhouse *db, const NewReceipt &receipt);
 
-// Deletes the receipt and gives its stored amount back to its contract: the
-// paid amount falls and the amount owed rises. Returns false, with nothing
-// changed, when no receipt has the number (it was deleted meanwhile).
-bool remove(Tdbhouse *db, const QString &number);
+// Deletes the receipt and gives its amount back to its contract: the paid
+// amount falls and the amount owed rises. Returns false, with nothing changed,
+// when the receipt is no longer stored as listed (another operator deleted it,
+// whether or not its number has been given to a later receipt since).
+bool remove(Tdbhouse *db, const ListedReceipt &receipt);
 
 // Sets a contract's completion ("是" or "否") by its row identity. Returns
 // false when no contract has the identity any more (it was changed or deleted

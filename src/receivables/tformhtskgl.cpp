@@ -301,12 +301,13 @@ void TFormhtskgl::deleteReceipt()
     Query *receipts = db->qhkmxcx;
     if (!hasContract() || !receipts->isOpen() || receipts->isEmpty())
         return;
-    const QString zddh = receipts->text(QStringLiteral("zddh"));
+    const ListedReceipt receipt = ListedReceipt::fromCurrentRow(*receipts);
+    const QString &zddh = receipt.number;
     if (!Prompter::instance()->ask(QStringLiteral("您确定要删除自动单号为：%1记录吗？").arg(zddh),
                                    this, QStringLiteral("询问")))
         return;
     bool removed = false;
-    if (!runCommand(this, [&] { removed = ReceiptStore::remove(db, zddh); }))
+    if (!runCommand(this, [&] { removed = ReceiptStore::remove(db, receipt); }))
         return;
     // The contract list stays on the contract whose receipts are shown.
     selectedRowKey() = db->qhthz->text(QStringLiteral("zddjh"));

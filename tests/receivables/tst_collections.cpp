@@ -310,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(m_prompter->messages.isEmpty());
 
         // Deleted meanwhile by another operator: said, and nothing reversed twice.
-        QVERIFY(ReceiptStore::remove(db.get(), QStringLiteral("HK00000000100003")));
+        QVERIFY(ReceiptStore::remove(db.get(), ListedReceipt::fromCurrentRow(*db->qhkmxcx)));
         m_window->button(QStringLiteral("删除应收款"))->click();
         QCOMPARE(amounts(QStringLiteral("HT-002")), std::make_pair(0.0, 500.0));
         QVERIFY(m_prompter->lastMessage().contains(QStringLiteral("已不存在")));

@@ -33,6 +33,20 @@ class TestReceiptStore : public QObject, private ReceivablesFixture
         return values(QStringLiteral("select zddh from h_hkb"), QStringLiteral("zddh")).size();
     }
 
+    // The receipt as a list shows it.
+    ListedReceipt listed(const QString &zddh)
+    {
+        Query *q = db->qcx;
+        q->close();
+        q->clear();
+        q->add(QStringLiteral("select * from h_hkb where zddh= :zddh "));
+        q->setParam(QStringLiteral("zddh"), zddh);
+        q->open();
+        const ListedReceipt r = ListedReceipt::fromCurrentRow(*q);
+        q->close();
+        return r;
+    }
+
     QStringList phrases()
     {
         return values(QStringLiteral("select zymc from x_zyb order by zymc"),
@@ -149,15 +163,16 @@ private Q_SLOTS:
             = ReceiptStore::record(db.get(), receipt(QStringLiteral("HT-001"), 250));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
 
-        QVERIFY(ReceiptStore::remove(db.get(), QStringLiteral("HK24030500100001")));
+        const ListedReceipt deposit = listed(QStringLiteral("HK24030500100001"));
+        QVERIFY(ReceiptStore::remove(db.get(), deposit));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(250.0, 650.0));
         QCOMPARE(values(QStringLiteral("select zddh from h_hkb"), QStringLiteral("zddh")),
                  QStringList { later });
 
-        QVERIFY(!ReceiptStore::remove(db.get(), QStringLiteral("HK24030500100001")));
+        QVERIFY(!ReceiptStore::remove(db.get(), deposit));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(250.0, 650.0));
 
-        QVERIFY(ReceiptStore::remove(db.get(), later));
+        QVERIFY(ReceiptStore::remove(db.get(), listed(later)));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(0.0, 900.0));
     }
 
@@ -167,11 +182,53 @@ private Q_SLOTS:
         addReceipt(QStringLiteral("HK24030500100001"), QStringLiteral("HT-001"),
                    QStringLiteral("上海宏达机械有限公司"), 300,
                    QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QStringLiteral("定金"));
+        const ListedReceipt deposit = listed(QStringLiteral("HK24030500100001"));
         blockContractUpdates();
-        QVERIFY_THROWS_EXCEPTION(
-            DbError, ReceiptStore::remove(db.get(), QStringLiteral("HK24030500100001")));
+        QVERIFY_THROWS_EXCEPTION(DbError, ReceiptStore::remove(db.get(), deposit));
         QCOMPARE(receiptCount(), 1);
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(300.0, 600.0));
+    }
+
+    // A receipt that another operator deleted, and whose number then went to
+    // a later receipt, is not taken for that later one: a stale list deletes
+    // nothing, whichever listed value the later receipt differs in.
+    void staleListDeletesNothing_data()
+    {
+        QTest::addColumn<QString>("contract");
+        QTest::addColumn<QString>("manualNumber");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("other contract") << "HT-002" << "SD-7" << "货款" << 250.0;
+        QTest::newRow("other manual number") << "HT-001" << "SD-8" << "货款" << 250.0;
+        QTest::newRow("other note") << "HT-001" << "SD-7" << "定金" << 250.0;
+        QTest::newRow("other amount") << "HT-001" << "SD-7" << "货款" << 250.01;
+    }
+    void staleListDeletesNothing()
+    {
+        QFETCH(QString, contract);
+        QFETCH(QString, manualNumber);
+        QFETCH(QString, note);
+        QFETCH(double, amount);
+        addContract(QStringLiteral("HT-002"), QStringLiteral("上海宏达机械有限公司"), 900, 300);
+
+        const QString number = ReceiptStore::record(
+            db.get(), receipt(QStringLiteral("HT-001"), 250, QStringLiteral("货款")));
+        const ListedReceipt stale = listed(number);
+        QVERIFY(ReceiptStore::remove(db.get(), listed(number)));
+
+        NewReceipt later = receipt(contract, amount, note);
+        later.manualNumber = manualNumber;
+        later.number = number;
+        QCOMPARE(ReceiptStore::record(db.get(), later), number);
+        const auto paid = std::make_pair(amounts(QStringLiteral("HT-001")),
+                                         amounts(QStringLiteral("HT-002")));
+
+        QVERIFY(!ReceiptStore::remove(db.get(), stale));
+        QCOMPARE(receiptCount(), 1);
+        QCOMPARE(listed(number).manualNumber, manualNumber);
+        QCOMPARE(std::make_pair(amounts(QStringLiteral("HT-001")),
+                                amounts(QStringLiteral("HT-002"))),
+                 paid);
     }
 
     void setCompleted()

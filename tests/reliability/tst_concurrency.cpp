@@ -40,7 +40,7 @@ class TestConcurrency : public QObject
     {
         QHash<QString, QPair<QString, double>> receipts; // sddh -> contract, amount
         QHash<QString, int> receiptReports;
-        int deleted = 0;
+        QHash<QString, int> deleted; // sddh -> deletions reported
         QHash<QString, QString> contracts; // htbh -> zddjh
         QHash<QString, int> contractReports;
         QHash<QString, QString> customers; // djh -> name
@@ -135,7 +135,7 @@ class TestConcurrency : public QObject
                 r.receipts.insert(f[1], { f[3], f[4].toDouble() });
                 ++r.receiptReports[f[1]];
             } else if (what == QLatin1String("deleted") && f.size() == 2) {
-                ++r.deleted;
+                ++r.deleted[f[1]];
             } else if (what == QLatin1String("contract") && f.size() == 3) {
                 r.contracts.insert(f[1], f[2]);
                 ++r.contractReports[f[1]];
@@ -200,13 +200,20 @@ class TestConcurrency : public QObject
                 violation(
                     QStringLiteral("receipt %1 reported %2 times").arg(it.key()).arg(it.value()));
         }
-        // Every receipt stored is still there or was deleted once.
-        const qsizetype missing = r.receipts.size() - stored.size();
-        if (missing != r.deleted)
-            violation(QStringLiteral("%1 receipts stored, %2 left, %3 deleted")
-                          .arg(r.receipts.size())
-                          .arg(stored.size())
-                          .arg(r.deleted));
+        // Every receipt stored is still there or was deleted once, and only
+        // stored receipts were deleted.
+        for (auto it = r.receipts.cbegin(); it != r.receipts.cend(); ++it) {
+            const int times = stored.value(it.key()) + r.deleted.value(it.key());
+            if (times != 1)
+                violation(QStringLiteral("receipt %1: stored %2 times, deleted %3 times")
+                              .arg(it.key())
+                              .arg(stored.value(it.key()))
+                              .arg(r.deleted.value(it.key())));
+        }
+        for (auto it = r.deleted.cbegin(); it != r.deleted.cend(); ++it) {
+            if (!r.receipts.contains(it.key()))
+                violation(QStringLiteral("receipt %1 deleted but never stored").arg(it.key()));
+        }
     }
 
     void checkContracts(const Reports &r)

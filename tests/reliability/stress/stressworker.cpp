@@ -92,12 +92,11 @@ void StressWorker::deleteReceipt()
 {
     // One of the oldest payments on the shared contracts: clients often pick
     // the same one.
-    QString number;
     try {
         Query *q = m_db->qcx;
         q->close();
         q->clear();
-        q->add(QStringLiteral("select zddh from h_hkb where zy= :zy and htbh in ("));
+        q->add(QStringLiteral("select * from h_hkb where zy= :zy and htbh in ("));
         for (int i = 0; i < m_contracts.size(); ++i) {
             q->add(QStringLiteral("%1:c%2").arg(i ? QStringLiteral(",") : QString()).arg(i));
             q->setParam(QStringLiteral("c%1").arg(i), m_contracts.at(i));
@@ -110,15 +109,15 @@ void StressWorker::deleteReceipt()
             return;
         }
         q->setRow(m_random.bounded(std::min(q->rowCount(), 3)));
-        number = q->text(QStringLiteral("zddh"));
+        const ListedReceipt receipt = ListedReceipt::fromCurrentRow(*q);
         q->close();
-        if (ReceiptStore::remove(m_db, number)) {
-            line({ QStringLiteral("deleted"), number });
+        if (ReceiptStore::remove(m_db, receipt)) {
+            line({ QStringLiteral("deleted"), receipt.manualNumber });
             ok(Delete);
         } else {
             lost(Delete,
                  QStringLiteral("自动单号为：%1的应收款已不存在，可能已被其他操作员删除。")
-                     .arg(number));
+                     .arg(receipt.number));
         }
     } catch (const DbError &e) {
         failed(Delete, e.message());
