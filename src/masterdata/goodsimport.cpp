@@ -2,12 +2,15 @@
 
 #include "goodsstore.h"
 #include "pinyin.h"
+#include "postgrescopy.h"
+#include "sqlitestatement.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "transaction.h"
 #include "workbookreader.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -122,8 +125,7 @@ void storeInBatches(Tdbhouse *db, const QList<Row> &goods, const Progress &progr
 }
 
 // Rows per statement where a batch travels as one JSON text: one bound value
-// instead of five per row, and one statement each for the delete and the
-// insert of a thousand rows.
+// instead of two per row, one delete for a thousand rows.
 constexpr int jsonBatchSize = 1000;
 
 void appendJson(QString &out, QStringView text, bool null)
@@ -182,34 +184,151 @@ QString jsonOf(const QList<Row> &rows, qsizetype from, qsizetype count, Initials
     return out;
 }
 
-// All goods in batches that travel as JSON texts, on PostgreSQL: its driver
-// writes every bound value into the statement's text, which costs more than
-// the statement itself. Throws DbError at the first statement refused.
-void storeAsJson(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
+QString pairKey(const QString &spmc, const QString &gg)
 {
-    // The stored rows are found through the index on the model.
-    const QString del = QStringLiteral("delete from h_spmcb where iid in (select h.iid "
-                         "from json_array_elements(?::json) as x(e) "
-                         "join h_spmcb h on h.gg = x.e->>1 and h.spmc = x.e->>0)");
-    // In the order of the array, so that the identities follow it.
-    const QString ins = QStringLiteral(
-        "insert into h_spmcb(gg,dw,dj,spmc,pyzjh) "
-        "select x.e->>1, x.e->>2, (x.e->>3)::double precision, x.e->>0, x.e->>4 "
-        "from json_array_elements(?::json) with ordinality as x(e, n) order by x.n");
-    QSqlQuery qdel(db->connection());
-    QSqlQuery qins(db->connection());
-    if (!qdel.prepare(del))
-        throw DbError(db->errorText(qdel.lastError()));
-    if (!qins.prepare(ins))
-        throw DbError(db->errorText(qins.lastError()));
+    return spmc + QChar(0) + gg;
+}
+
+// The name and model pairs stored, as pairKey() gives them. The import holds
+// the goods table against other writers from its start (SQLite's write lock,
+// PostgreSQL's table lock), so they stay as read until it ends.
+QSet<QString> storedPairs(Tdbhouse *db)
+{
+    const QString text = QStringLiteral("select spmc,gg from h_spmcb "
+                                        "where spmc is not null and gg is not null");
+    QSet<QString> pairs;
+    if (db->backend() == Backend::Sqlite) {
+        SqliteStatement q(db, text);
+        while (q.next())
+            pairs.insert(pairKey(q.text(0), q.text(1)));
+        return pairs;
+    }
+    QSqlQuery q(db->connection());
+    q.setForwardOnly(true);
+    if (!q.exec(text))
+        throw DbError(db->errorText(q.lastError()));
+    while (q.next())
+        pairs.insert(pairKey(q.value(0).toString(), q.value(1).toString()));
+    return pairs;
+}
+
+// All goods on PostgreSQL; throws DbError at the first statement refused.
+// The stored goods with a pair of the sheet are deleted in batches that
+// travel as JSON texts (its driver writes every bound value into the
+// statement's text, which costs more than the statement itself), and every
+// row goes in with one COPY, in sheet order so that the identities follow it.
+void storeOnPostgres(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
+{
+    const QSet<QString> stored = storedPairs(db);
+    QList<Row> replaced;
+    if (!stored.isEmpty()) {
+        for (const Row &row : goods) {
+            if (stored.contains(pairKey(row.spmc, row.gg)))
+                replaced.append(row);
+        }
+    }
     InitialsOf initials;
-    for (qsizetype from = 0; from < goods.size(); from += jsonBatchSize) {
-        const qsizetype count = std::min<qsizetype>(jsonBatchSize, goods.size() - from);
-        const QString json = jsonOf(goods, from, count, initials);
-        for (QSqlQuery *q : { &qdel, &qins }) {
-            q->bindValue(0, json);
-            if (!q->exec())
-                throw DbError(db->errorText(q->lastError()));
+    if (!replaced.isEmpty()) {
+        // The stored rows are found through the index on the model.
+        QSqlQuery del(db->connection());
+        if (!del.prepare(QStringLiteral(
+                "delete from h_spmcb where iid in (select h.iid "
+                "from json_array_elements(?::json) as x(e) "
+                "join h_spmcb h on h.gg = x.e->>1 and h.spmc = x.e->>0)")))
+            throw DbError(db->errorText(del.lastError()));
+        for (qsizetype from = 0; from < replaced.size(); from += jsonBatchSize) {
+            const qsizetype count = std::min<qsizetype>(jsonBatchSize, replaced.size() - from);
+            del.bindValue(0, jsonOf(replaced, from, count, initials));
+            if (!del.exec())
+                throw DbError(db->errorText(del.lastError()));
+        }
+    }
+    PostgresCopy copy(db, QStringLiteral("COPY h_spmcb(gg,dw,dj,spmc,pyzjh) FROM STDIN"));
+    for (qsizetype r = 0; r < goods.size(); ++r) {
+        const Row &row = goods[r];
+        const QByteArray pyzjh = initials(row.spmc);
+        copy.add(row.gg);
+        copy.add(row.dw);
+        copy.add(row.dj);
+        copy.add(row.spmc);
+        copy.add(pyzjh.isNull() ? QString() : QString::fromLatin1(pyzjh));
+        copy.endRow();
+        if (progress && (r % jsonBatchSize == jsonBatchSize - 1 || r == goods.size() - 1))
+            progress(row.sheetRow);
+    }
+    copy.finish();
+}
+
+// The insert of `count` goods at once, prepared on SQLite's own handle, where
+// values are bound at little cost.
+class SqliteInsert
+{
+public:
+    SqliteInsert(Tdbhouse *db, int count)
+        : m_statement(db, statementText(count))
+    {}
+
+    // Inserts rows[from, from + count) in their order.
+    void store(const QList<Row> &rows, qsizetype from, qsizetype count, InitialsOf &initials)
+    {
+        QList<QString> pyzjh(count); // bound texts stay until the insert has run
+        int n = 1;
+        for (qsizetype i = 0; i < count; ++i) {
+            const Row &row = rows[from + i];
+            const QByteArray latin = initials(row.spmc);
+            if (!latin.isNull())
+                pyzjh[i] = QString::fromLatin1(latin);
+            m_statement.bind(n++, row.gg);
+            m_statement.bind(n++, row.dw);
+            m_statement.bind(n++, row.dj);
+            m_statement.bind(n++, row.spmc);
+            m_statement.bind(n++, pyzjh[i]);
+        }
+        m_statement.exec();
+    }
+
+private:
+    static QString statementText(int count)
+    {
+        QString text = QStringLiteral("insert into h_spmcb(gg,dw,dj,spmc,pyzjh) values");
+        for (int i = 0; i < count; ++i)
+            text += i == 0 ? QStringLiteral("(?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?)");
+        return text;
+    }
+
+    SqliteStatement m_statement;
+};
+
+// All goods on SQLite; throws DbError at the first statement refused. The
+// import holds the database's write lock from its start, so the pairs stored
+// can be read once: only the goods whose pair is stored are deleted one by
+// one, and all are inserted in batches.
+void storeOnSqlite(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
+{
+    const QSet<QString> stored = storedPairs(db);
+    std::unique_ptr<SqliteStatement> remove;
+    if (!stored.isEmpty()) {
+        remove = std::make_unique<SqliteStatement>(
+            db, QStringLiteral("delete from h_spmcb where gg= ?1 and spmc= ?2"));
+    }
+    InitialsOf initials;
+    std::unique_ptr<SqliteInsert> full;
+    for (qsizetype from = 0; from < goods.size(); from += batchSize) {
+        const qsizetype count = std::min<qsizetype>(batchSize, goods.size() - from);
+        for (qsizetype r = from; remove && r < from + count; ++r) {
+            const Row &row = goods[r];
+            if (!stored.contains(pairKey(row.spmc, row.gg)))
+                continue;
+            remove->bind(1, row.gg);
+            remove->bind(2, row.spmc);
+            remove->exec();
+        }
+        if (count == batchSize) {
+            if (!full)
+                full = std::make_unique<SqliteInsert>(db, batchSize);
+            full->store(goods, from, count, initials);
+        } else {
+            SqliteInsert(db, int(count)).store(goods, from, count, initials);
         }
         if (progress)
             progress(goods[from + count - 1].sheetRow);
@@ -220,12 +339,17 @@ void storeAsJson(Tdbhouse *db, const QList<Row> &goods, const Progress &progress
 // first statement refused.
 void storeAll(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
 {
-    // SQLite binds values at little cost and reads JSON slower than them;
-    // SQL Server keeps the batches of bound values too.
-    if (db->backend() == Backend::Postgres)
-        storeAsJson(db, goods, progress);
-    else
+    switch (db->backend()) {
+    case Backend::Postgres:
+        storeOnPostgres(db, goods, progress);
+        break;
+    case Backend::Sqlite:
+        storeOnSqlite(db, goods, progress);
+        break;
+    case Backend::SqlServer:
         storeInBatches(db, goods, progress);
+        break;
+    }
 }
 
 // Of several rows with one pair only the last counts: the earlier ones would
@@ -234,7 +358,7 @@ QList<Row> lastOfEachPair(const QList<Row> &rows)
 {
     QHash<QString, qsizetype> last;
     last.reserve(rows.size());
-    auto key = [](const Row &r) { return r.spmc + QChar(0) + r.gg; };
+    auto key = [](const Row &r) { return pairKey(r.spmc, r.gg); };
     for (qsizetype i = 0; i < rows.size(); ++i)
         last.insert(key(rows[i]), i);
     if (last.size() == rows.size())

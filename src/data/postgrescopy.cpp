@@ -1,0 +1,140 @@
+#include "postgrescopy.h"
+
+#include "dberror.h"
+#include "tdbhouse.h"
+
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <libpq-fe.h>
+
+namespace {
+
+// What is gathered before it goes to the server.
+constexpr qsizetype chunk = 256 * 1024;
+
+} // namespace
+
+PostgresCopy::PostgresCopy(Tdbhouse *db, const QString &statement)
+    : m_db(db)
+{
+    const QVariant handle = db->connection().driver()->handle();
+    // Qt names the type after the struct or after its typedef.
+    const bool postgres = handle.isValid()
+        && (qstrcmp(handle.typeName(), "pg_conn*") == 0
+            || qstrcmp(handle.typeName(), "PGconn*") == 0);
+    if (!postgres)
+        throw DbError(QStringLiteral("数据库连接不是PostgreSQL连接。"));
+    m_conn = *static_cast<PGconn *const *>(handle.constData());
+    if (!m_conn)
+        throw DbError(db->errorText(QSqlError()));
+    PGresult *result = PQexec(m_conn, statement.toUtf8().constData());
+    const bool started = PQresultStatus(result) == PGRES_COPY_IN;
+    PQclear(result);
+    if (!started) {
+        // Whatever else the server sent is read, so the connection is ready
+        // for the next statement.
+        while ((result = PQgetResult(m_conn)))
+            PQclear(result);
+        fail(QStringLiteral("Unable to start copy"));
+    }
+    m_open = true;
+    m_buffer.reserve(chunk + 4096);
+}
+
+PostgresCopy::~PostgresCopy()
+{
+    if (!m_open)
+        return;
+    PQputCopyEnd(m_conn, "abandoned");
+    while (PGresult *result = PQgetResult(m_conn))
+        PQclear(result);
+}
+
+void PostgresCopy::fieldStart()
+{
+    if (!m_firstField)
+        m_buffer += '\t';
+    m_firstField = false;
+}
+
+void PostgresCopy::add(const QString &text)
+{
+    fieldStart();
+    if (text.isNull()) {
+        m_buffer += "\\N";
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\':
+            m_buffer += "\\\\";
+            break;
+        case '\t':
+            m_buffer += "\\t";
+            break;
+        case '\n':
+            m_buffer += "\\n";
+            break;
+        case '\r':
+            m_buffer += "\\r";
+            break;
+        default:
+            m_buffer += c;
+        }
+    }
+}
+
+void PostgresCopy::add(double value)
+{
+    fieldStart();
+    m_buffer += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+void PostgresCopy::endRow()
+{
+    m_buffer += '\n';
+    m_firstField = true;
+    if (m_buffer.size() >= chunk)
+        flush();
+}
+
+void PostgresCopy::flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    if (PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
+        fail(QStringLiteral("Unable to send copy data"));
+    m_buffer.clear();
+}
+
+void PostgresCopy::finish()
+{
+    flush();
+    m_open = false;
+    if (PQputCopyEnd(m_conn, nullptr) != 1)
+        fail(QStringLiteral("Unable to end copy"));
+    bool ok = true;
+    QString message;
+    while (PGresult *result = PQgetResult(m_conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            ok = false;
+            message = QString::fromUtf8(PQresultErrorMessage(result));
+        }
+        PQclear(result);
+    }
+    if (!ok) {
+        const QSqlError error(QStringLiteral("Unable to copy rows"), message.trimmed(),
+                              QSqlError::StatementError);
+        throw DbError(m_db->errorText(error));
+    }
+}
+
+void PostgresCopy::fail(const QString &what)
+{
+    const QSqlError error(what, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(),
+                          QSqlError::StatementError);
+    throw DbError(m_db->errorText(error));
+}
