@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace TextFormat {
 
@@ -61,6 +63,23 @@ QString decimal(double value)
     const double a = std::fabs(value);
     QString s;
     if (a >= 1e-5 && a < 1e15) {
+        // Most values read back from text have a shortest form of at most 15
+        // significant digits; rounding to 15 digits then gives that form.
+        char buffer[64];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                             std::chars_format::fixed);
+        if (ec == std::errc()) {
+            int significant = 0;
+            bool leading = true;
+            for (const char *c = buffer; c < end; ++c) {
+                if (*c < '0' || *c > '9' || (leading && *c == '0'))
+                    continue;
+                leading = false;
+                ++significant;
+            }
+            if (significant <= 15)
+                return QString::fromLatin1(buffer, end - buffer);
+        }
         const int exponent = int(std::floor(std::log10(a)));
         const int decimals = std::max(0, 14 - exponent);
         s = QString::number(value, 'f', decimals);
@@ -90,13 +109,65 @@ QString decimal(double value)
 
 std::optional<double> parseDecimal(const QString &text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (!re.match(text).hasMatch())
+    // [blanks][+|-](digits[.[digits]] | .digits)[(e|E)[+|-]digits][blanks],
+    // blanks being ASCII white space; scanned by hand, as imports parse
+    // every price of a sheet with it.
+    auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *end = p + text.size();
+    while (p < end && blank(*p))
+        ++p;
+    while (end > p && blank(end[-1]))
+        --end;
+    // from_chars takes a minus sign but no plus sign.
+    const char16_t *start = p;
+    if (p < end && (*p == u'+' || *p == u'-')) {
+        if (*p == u'+')
+            start = p + 1;
+        ++p;
+    }
+    const char16_t *digits = p;
+    while (p < end && digit(*p))
+        ++p;
+    const bool intDigits = p > digits;
+    bool fracDigits = false;
+    if (p < end && *p == u'.') {
+        ++p;
+        const char16_t *f = p;
+        while (p < end && digit(*p))
+            ++p;
+        fracDigits = p > f;
+    }
+    if (!intDigits && !fracDigits)
         return std::nullopt;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
+    if (p < end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        if (p < end && (*p == u'+' || *p == u'-'))
+            ++p;
+        const char16_t *e = p;
+        while (p < end && digit(*p))
+            ++p;
+        if (p == e)
+            return std::nullopt;
+    }
+    if (p != end)
+        return std::nullopt;
+
+    // Only ASCII is left.
+    char buffer[64];
+    std::string longer;
+    char *out = buffer;
+    const qsizetype n = end - start;
+    if (n > qsizetype(sizeof buffer)) {
+        longer.resize(size_t(n));
+        out = longer.data();
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char(start[i]);
+    double v = 0;
+    const auto [rest, ec] = std::from_chars(out, out + n, v);
+    if (ec != std::errc() || rest != out + n || !std::isfinite(v))
         return std::nullopt;
     return v;
 }

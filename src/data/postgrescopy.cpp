@@ -7,6 +7,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <algorithm>
+
 #include <libpq-fe.h>
 
 namespace {
@@ -66,8 +68,18 @@ void PostgresCopy::add(const QString &text)
         m_buffer += "\\N";
         return;
     }
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r';
+    });
+    if (plain) {
+        // Straight into the buffer as UTF-8.
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + m_utf8.requiredSpace(text.size()));
+        char *end = m_utf8.appendToBuffer(m_buffer.data() + at, text);
+        m_buffer.resize(end - m_buffer.constData());
+        return;
+    }
+    for (const char c : text.toUtf8()) {
         switch (c) {
         case '\\':
             m_buffer += "\\\\";
@@ -107,7 +119,7 @@ void PostgresCopy::flush()
         return;
     if (PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
         fail(QStringLiteral("Unable to send copy data"));
-    m_buffer.clear();
+    m_buffer.resize(0); // the capacity is kept for the next rows
 }
 
 void PostgresCopy::finish()

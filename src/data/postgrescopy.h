@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 
 class Tdbhouse;
 struct pg_conn;
@@ -38,6 +39,7 @@ private:
     Tdbhouse *m_db;
     pg_conn *m_conn = nullptr;
     QByteArray m_buffer;
+    QStringEncoder m_utf8 { QStringEncoder::Utf8, QStringConverter::Flag::Stateless };
     bool m_firstField = true;
     bool m_open = false;
 };

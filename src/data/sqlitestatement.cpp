@@ -38,6 +38,16 @@ void SqliteStatement::bind(int index, const QString &text)
         fail(QStringLiteral("Unable to bind parameters"), rc);
 }
 
+void SqliteStatement::bindUtf8(int index, QByteArrayView text)
+{
+    const int rc = text.isNull()
+        ? sqlite3_bind_null(m_statement, index)
+        : sqlite3_bind_text(m_statement, index, text.isEmpty() ? "" : text.data(),
+                            int(text.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("Unable to bind parameters"), rc);
+}
+
 void SqliteStatement::bind(int index, double value)
 {
     const int rc = sqlite3_bind_double(m_statement, index, value);

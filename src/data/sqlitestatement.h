@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 class Tdbhouse;
@@ -23,6 +24,9 @@ public:
     // unchanged until exec() has run.
     void bind(int index, const QString &text);
     void bind(int index, double value);
+    // UTF-8 text; a null view binds NULL. The bytes must stay unchanged
+    // until exec() has run.
+    void bindUtf8(int index, QByteArrayView text);
 
     // Steps a query to its next row: false, with the statement ready to run
     // again, after the last. Throws DbError when SQLite refuses it.

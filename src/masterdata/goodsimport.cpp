@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <memory>
@@ -184,23 +185,21 @@ QString jsonOf(const QList<Row> &rows, qsizetype from, qsizetype count, Initials
     return out;
 }
 
-QString pairKey(const QString &spmc, const QString &gg)
-{
-    return spmc + QChar(0) + gg;
-}
+// A name and model pair; the texts are shared, not copied.
+using Pair = std::pair<QString, QString>;
 
-// The name and model pairs stored, as pairKey() gives them. The import holds
+// The name and model pairs stored. The import holds
 // the goods table against other writers from its start (SQLite's write lock,
 // PostgreSQL's table lock), so they stay as read until it ends.
-QSet<QString> storedPairs(Tdbhouse *db)
+QSet<Pair> storedPairs(Tdbhouse *db)
 {
     const QString text = QStringLiteral("select spmc,gg from h_spmcb "
                                         "where spmc is not null and gg is not null");
-    QSet<QString> pairs;
+    QSet<Pair> pairs;
     if (db->backend() == Backend::Sqlite) {
         SqliteStatement q(db, text);
         while (q.next())
-            pairs.insert(pairKey(q.text(0), q.text(1)));
+            pairs.insert({ q.text(0), q.text(1) });
         return pairs;
     }
     QSqlQuery q(db->connection());
@@ -208,7 +207,7 @@ QSet<QString> storedPairs(Tdbhouse *db)
     if (!q.exec(text))
         throw DbError(db->errorText(q.lastError()));
     while (q.next())
-        pairs.insert(pairKey(q.value(0).toString(), q.value(1).toString()));
+        pairs.insert({ q.value(0).toString(), q.value(1).toString() });
     return pairs;
 }
 
@@ -219,11 +218,11 @@ QSet<QString> storedPairs(Tdbhouse *db)
 // row goes in with one COPY, in sheet order so that the identities follow it.
 void storeOnPostgres(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
 {
-    const QSet<QString> stored = storedPairs(db);
+    const QSet<Pair> stored = storedPairs(db);
     QList<Row> replaced;
     if (!stored.isEmpty()) {
         for (const Row &row : goods) {
-            if (stored.contains(pairKey(row.spmc, row.gg)))
+            if (stored.contains({ row.spmc, row.gg }))
                 replaced.append(row);
         }
     }
@@ -271,18 +270,27 @@ public:
     // Inserts rows[from, from + count) in their order.
     void store(const QList<Row> &rows, qsizetype from, qsizetype count, InitialsOf &initials)
     {
-        QList<QString> pyzjh(count); // bound texts stay until the insert has run
-        int n = 1;
+        // The texts of the batch go into one buffer as UTF-8, the form SQLite
+        // stores, and are bound where they lie once the buffer is complete.
+        QVarLengthArray<Text, 4 * batchSize> texts;
+        m_buffer.resize(0);
         for (qsizetype i = 0; i < count; ++i) {
             const Row &row = rows[from + i];
-            const QByteArray latin = initials(row.spmc);
-            if (!latin.isNull())
-                pyzjh[i] = QString::fromLatin1(latin);
-            m_statement.bind(n++, row.gg);
-            m_statement.bind(n++, row.dw);
-            m_statement.bind(n++, row.dj);
-            m_statement.bind(n++, row.spmc);
-            m_statement.bind(n++, pyzjh[i]);
+            texts.append(add(row.gg));
+            texts.append(add(row.dw));
+            texts.append(add(row.spmc));
+            const QByteArray pyzjh = initials(row.spmc);
+            texts.append(pyzjh.isNull() ? Text() : Text { m_buffer.size(), pyzjh.size() });
+            m_buffer += pyzjh;
+        }
+        int n = 1;
+        for (qsizetype i = 0; i < count; ++i) {
+            const Text *t = texts.constData() + 4 * i;
+            m_statement.bindUtf8(n++, view(t[0]));
+            m_statement.bindUtf8(n++, view(t[1]));
+            m_statement.bind(n++, rows[from + i].dj);
+            m_statement.bindUtf8(n++, view(t[2]));
+            m_statement.bindUtf8(n++, view(t[3]));
         }
         m_statement.exec();
     }
@@ -296,7 +304,32 @@ private:
         return text;
     }
 
+    // A text in the buffer; `at` is -1 for NULL.
+    struct Text
+    {
+        qsizetype at = -1;
+        qsizetype size = 0;
+    };
+
+    Text add(const QString &text)
+    {
+        if (text.isNull())
+            return {};
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + m_utf8.requiredSpace(text.size()));
+        char *end = m_utf8.appendToBuffer(m_buffer.data() + at, text);
+        m_buffer.resize(end - m_buffer.constData());
+        return { at, m_buffer.size() - at };
+    }
+
+    QByteArrayView view(const Text &t) const
+    {
+        return t.at < 0 ? QByteArrayView() : QByteArrayView(m_buffer.constData() + t.at, t.size);
+    }
+
     SqliteStatement m_statement;
+    QByteArray m_buffer;
+    QStringEncoder m_utf8 { QStringEncoder::Utf8, QStringConverter::Flag::Stateless };
 };
 
 // All goods on SQLite; throws DbError at the first statement refused. The
@@ -305,7 +338,7 @@ private:
 // one, and all are inserted in batches.
 void storeOnSqlite(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
 {
-    const QSet<QString> stored = storedPairs(db);
+    const QSet<Pair> stored = storedPairs(db);
     std::unique_ptr<SqliteStatement> remove;
     if (!stored.isEmpty()) {
         remove = std::make_unique<SqliteStatement>(
@@ -317,7 +350,7 @@ void storeOnSqlite(Tdbhouse *db, const QList<Row> &goods, const Progress &progre
         const qsizetype count = std::min<qsizetype>(batchSize, goods.size() - from);
         for (qsizetype r = from; remove && r < from + count; ++r) {
             const Row &row = goods[r];
-            if (!stored.contains(pairKey(row.spmc, row.gg)))
+            if (!stored.contains({ row.spmc, row.gg }))
                 continue;
             remove->bind(1, row.gg);
             remove->bind(2, row.spmc);
@@ -356,9 +389,9 @@ void storeAll(Tdbhouse *db, const QList<Row> &goods, const Progress &progress)
 // be replaced by it anyway. The rows keep their sheet order.
 QList<Row> lastOfEachPair(const QList<Row> &rows)
 {
-    QHash<QString, qsizetype> last;
+    QHash<Pair, qsizetype> last;
     last.reserve(rows.size());
-    auto key = [](const Row &r) { return pairKey(r.spmc, r.gg); };
+    auto key = [](const Row &r) { return Pair(r.spmc, r.gg); };
     for (qsizetype i = 0; i < rows.size(); ++i)
         last.insert(key(rows[i]), i);
     if (last.size() == rows.size())

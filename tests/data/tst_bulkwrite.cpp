@@ -32,8 +32,10 @@ class TestBulkWrite : public QObject
             SqliteStatement insert(m_db.get(),
                                    QStringLiteral("insert into h_spmcb(spmc,gg,dj) values(?,?,?)"));
             for (const auto &[spmc, gg, dj] : rows) {
+                // Texts are bound from QString and from UTF-8.
+                const QByteArray utf8 = gg.toUtf8();
                 insert.bind(1, spmc);
-                insert.bind(2, gg);
+                insert.bindUtf8(2, utf8);
                 insert.bind(3, dj);
                 insert.exec();
             }
@@ -95,7 +97,7 @@ private Q_SLOTS:
         QTest::newRow("backslashes") << "C:\\货\\" << "\\N" << -3.25;
         QTest::newRow("copy end marker") << "\\." << "." << 1e300;
         QTest::newRow("empty text") << "" << "x" << 0.0;
-        QTest::newRow("null") << QString() << "y" << 7.0;
+        QTest::newRow("null") << QString() << QString() << 7.0;
         QTest::newRow("outside the BMP") << "阀门😀" << "𠀀" << 123456789.123;
     }
     void valuesArriveUnchanged()
@@ -113,6 +115,7 @@ private Q_SLOTS:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).isNull(), spmc.isNull());
         QCOMPARE(q.value(0).toString(), spmc);
+        QCOMPARE(q.value(1).isNull(), gg.isNull());
         QCOMPARE(q.value(1).toString(), gg);
         QCOMPARE(q.value(2).toDouble(), dj);
         QVERIFY(q.next());
