@@ -51,6 +51,15 @@ private Q_SLOTS:
         QTest::newRow("two points") << "1.2.3" << false << 0.0;
         QTest::newRow("inf") << "inf" << false << 0.0;
         QTest::newRow("full-width digits") << "１２" << false << 0.0;
+        QTest::newRow("plus") << "+1.5" << true << 1.5;
+        QTest::newRow("two signs") << "+-1" << false << 0.0;
+        QTest::newRow("sign alone") << "-" << false << 0.0;
+        QTest::newRow("point alone") << "." << false << 0.0;
+        QTest::newRow("exponent without digits") << "1e" << false << 0.0;
+        QTest::newRow("signed exponent") << "-2.5e-3" << true << -0.0025;
+        QTest::newRow("too large") << "1e400" << false << 0.0;
+        QTest::newRow("tabs and line ends") << "\t3\r\n" << true << 3.0;
+        QTest::newRow("blank inside") << "1 2" << false << 0.0;
     }
     void parsingNumbers()
     {
