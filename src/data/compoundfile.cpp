@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint32 endOfChain = 0xFFFFFFFE;
@@ -15,6 +17,91 @@ quint32 le(const QByteArray &d, qint64 at, int bytes)
     for (int i = bytes - 1; i >= 0; --i)
         v = (v << 8) | (at + i < d.size() ? quint8(d.at(at + i)) : 0u);
     return v;
+}
+
+// Follows a chain of the table from `start`, taking `unit` bytes at each link
+// from `at(link)` of `from`, until `size` bytes are read. Empty when the chain
+// leaves the table, loops or ends early.
+template<typename At>
+QByteArray chain(const QByteArray &from, const QList<quint32> &table, quint32 start, qint64 size,
+                 qint64 unit, At at)
+{
+    QByteArray out;
+    quint32 link = start;
+    for (qint64 steps = 0; out.size() < size; ++steps) {
+        if (link >= quint32(table.size()) || steps > table.size())
+            return {};
+        const qint64 offset = at(link);
+        if (offset < 0 || offset >= from.size())
+            return {};
+        out += from.mid(offset, unit);
+        link = table.at(link);
+    }
+    out.truncate(size);
+    return out;
+}
+
+// The BIFF records of a workbook stream that FreeXL takes on trust (files the
+// fuzzer wrote): a second DIMENSIONS record in a sheet makes it free the
+// sheet's cells twice (Excel writes one per sheet), one claiming more rows or
+// columns than a sheet has makes it allocate gigabytes, and a FORMAT or
+// BOUNDSHEET text longer than its record makes it copy past the record.
+bool recordsFreeXLCanRead(const QByteArray &stream)
+{
+    constexpr quint32 bof = 0x0809;
+    constexpr quint32 eof = 0x000A;
+    constexpr quint32 dimensions = 0x0200;
+    constexpr quint32 format = 0x041E;
+    constexpr quint32 boundSheet = 0x0085;
+    constexpr quint32 biff8 = 0x0600;
+    quint32 version = biff8;
+    int inSheet = 0;
+    for (qint64 at = 0; at + 4 <= stream.size();) {
+        const quint32 type = le(stream, at, 2);
+        const qint64 length = le(stream, at + 2, 2);
+        const qint64 body = at + 4;
+        // A text's bytes: one or two per character as its flags say (BIFF8),
+        // one per character before.
+        const auto textBytes = [&](qint64 count, qint64 flagsAt) {
+            return version == biff8 && (le(stream, flagsAt, 1) & 1) ? 2 * count : count;
+        };
+        switch (type) {
+        case bof:
+            version = le(stream, body, 2);
+            inSheet = 0;
+            break;
+        case eof:
+            inSheet = 0;
+            break;
+        case dimensions:
+            if (++inSheet > 1)
+                return false;
+            // FreeXL allocates the cells the record claims at once; a BIFF8
+            // sheet holds at most 65,536 rows and 256 columns.
+            if (version == biff8 && (le(stream, body + 4, 4) > 65536 || le(stream, body + 10, 2) > 256))
+                return false;
+            break;
+        case format: {
+            const qint64 need = version == biff8
+                ? 5 + textBytes(le(stream, body + 2, 2), body + 4)
+                : 3 + qint64(le(stream, body + 2, 1));
+            if (need > length)
+                return false;
+            break;
+        }
+        case boundSheet: {
+            const qint64 count = le(stream, body + 6, 1);
+            const qint64 need = version == biff8 ? 8 + textBytes(count, body + 7) : 7 + count;
+            if (need > length)
+                return false;
+            break;
+        }
+        default:
+            break;
+        }
+        at = body + length;
+    }
+    return true;
 }
 
 } // namespace
@@ -62,6 +149,7 @@ QString problem(const QByteArray &d)
     }
 
     // The directory: every entry's name must fit its field.
+    QByteArray entries;
     quint32 dir = le(d, 0x30, 4);
     for (qint64 steps = 0; dir != endOfChain; ++steps) {
         if (dir >= quint32(sectors) || dir >= quint32(fat.size()) || steps > sectors)
@@ -70,7 +158,52 @@ QString problem(const QByteArray &d)
             if (le(d, offset(dir) + e * entrySize + nameField, 2) > quint32(nameField))
                 return damaged;
         }
+        entries += d.mid(offset(dir), sectorSize);
         dir = fat.at(dir);
+    }
+
+    // The workbook stream, where it can be read: in sectors of its own, or,
+    // when smaller than the cutoff, in the mini stream held by the root entry.
+    const auto entryName = [&](qint64 e) {
+        const qint64 bytes = std::max<qint64>(0, qint64(le(entries, e * entrySize + nameField, 2)) - 2);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(entries.constData() + e * entrySize),
+                                  bytes / 2);
+    };
+    const qint64 entryCount = entries.size() / entrySize;
+    // FreeXL allocates a stream's claimed size before reading it; no stream
+    // is larger than the file holding it.
+    for (qint64 e = 0; e < entryCount; ++e) {
+        const quint32 type = le(entries, e * entrySize + 66, 1);
+        if ((type == 2 || type == 5) && qint64(le(entries, e * entrySize + 120, 4)) > d.size())
+            return damaged;
+    }
+    for (qint64 e = 0; e < entryCount; ++e) {
+        const QString name = entryName(e);
+        if (name != QLatin1String("Workbook") && name != QLatin1String("Book"))
+            continue;
+        const quint32 start = le(entries, e * entrySize + 116, 4);
+        const qint64 size = le(entries, e * entrySize + 120, 4);
+        QByteArray stream;
+        if (size >= qint64(le(d, 0x38, 4))) {
+            stream = chain(d, fat, start, size, sectorSize, offset);
+        } else if (entryCount > 0) {
+            const QByteArray root = chain(d, fat, le(entries, 116, 4), le(entries, 120, 4),
+                                          sectorSize, offset);
+            QList<quint32> miniFat;
+            quint32 s = le(d, 0x3C, 4);
+            for (qint64 steps = 0; s != endOfChain && s < quint32(sectors) && steps <= sectors;
+                 ++steps) {
+                for (qint64 i = 0; i < perSector; ++i)
+                    miniFat << le(d, offset(s) + 4 * i, 4);
+                s = s < quint32(fat.size()) ? fat.at(s) : endOfChain;
+            }
+            const qint64 miniSize = qint64(1) << 6;
+            stream = chain(root, miniFat, start, size, miniSize,
+                           [&](quint32 n) { return qint64(n) * miniSize; });
+        }
+        // A chain that breaks off is damage too: FreeXL reads on regardless.
+        if ((size > 0 && stream.isEmpty()) || !recordsFreeXLCanRead(stream))
+            return damaged;
     }
     return QString();
 }

@@ -166,7 +166,9 @@ protected:
             setErrorString(QStringLiteral("解压失败"));
             return -1;
         }
-        m_left -= n;
+        // An entry that ends before the size its header claims ends here;
+        // otherwise readers would wait for the rest for ever.
+        m_left = n == 0 ? 0 : m_left - n;
         return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }

@@ -188,9 +188,9 @@ QString jsonOf(const QList<Row> &rows, qsizetype from, qsizetype count, Initials
 // A name and model pair; the texts are shared, not copied.
 using Pair = std::pair<QString, QString>;
 
-// The name and model pairs stored. The import holds
-// the goods table against other writers from its start (SQLite's write lock,
-// PostgreSQL's table lock), so they stay as read until it ends.
+// The name and model pairs stored. The import holds the goods table against
+// other writers from its start (SQLite's write lock, PostgreSQL's table lock),
+// so they stay as read until it ends.
 QSet<Pair> storedPairs(Tdbhouse *db)
 {
     const QString text = QStringLiteral("select spmc,gg from h_spmcb "

@@ -112,6 +112,52 @@ private Q_SLOTS:
         QCOMPARE(book.rowCount(), 0);
     }
 
+    // Workbook records FreeXL takes on trust (files the fuzzer wrote): a sheet
+    // with two DIMENSIONS records made it free the sheet's cells twice, also
+    // when the workbook stream's chain breaks off, which it reads past; a
+    // FORMAT text longer than its record made it copy past the record; a
+    // stream claiming gigabytes made it allocate them. All are refused before
+    // FreeXL sees them.
+    void freeXLFaultsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("two DIMENSIONS records") << "freexl-double-free.xls";
+        QTest::newRow("and a broken chain") << "freexl-double-free-2.xls";
+        QTest::newRow("FORMAT text past its record") << "freexl-format-overflow.xls";
+        QTest::newRow("stream larger than the file") << "freexl-huge-stream.xls";
+    }
+    void freeXLFaultsRefused()
+    {
+        QFETCH(QString, file);
+        ++m_tally.badInputs;
+        const QString src = qEnvironmentVariable("HETONG_TEST_SRC");
+        QVERIFY2(!src.isEmpty(), "HETONG_TEST_SRC is not set");
+        QFile in(src + QStringLiteral("/fuzz/corpus/workbook/") + file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray content = in.readAll();
+        QVERIFY(!CompoundFile::problem(content).isEmpty());
+
+        const QString path = write(QStringLiteral("finding.xls"), content);
+        WorkbookReader book;
+        QVERIFY(!book.open(path));
+        QVERIFY2(book.errorString().endsWith(QStringLiteral("文件已损坏，或不是Excel 97-2003工作簿。")),
+                 qPrintable(book.errorString()));
+        QCOMPARE(book.rowCount(), 0);
+    }
+
+    // A zip entry that ends before the size its header claims: the reader
+    // waited for the rest for ever. It now ends with a message.
+    void cutShortZipEntryEnds()
+    {
+        ++m_tally.badInputs;
+        const QString src = qEnvironmentVariable("HETONG_TEST_SRC");
+        QVERIFY2(!src.isEmpty(), "HETONG_TEST_SRC is not set");
+        WorkbookReader book;
+        QVERIFY(!book.open(src + QStringLiteral("/fuzz/corpus/workbook/xlsx-entry-cut-short.xlsx")));
+        QVERIFY(!book.errorString().isEmpty());
+        QCOMPARE(book.rowCount(), 0);
+    }
+
     // The seeds of the workbook target are good workbooks and stay readable.
     void seedWorkbooksRead_data()
     {
