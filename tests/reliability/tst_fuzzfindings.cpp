@@ -73,6 +73,15 @@ class TestFuzzFindings : public QObject
         return path;
     }
 
+    // A file of the workbook target's seeds.
+    static QString seed(const QString &file)
+    {
+        const QString src = qEnvironmentVariable("HETONG_TEST_SRC");
+        if (src.isEmpty())
+            qFatal("HETONG_TEST_SRC is not set");
+        return src + QStringLiteral("/fuzz/corpus/workbook/") + file;
+    }
+
 private Q_SLOTS:
     void cleanupTestCase() { m_tally.record(QStringLiteral("tst_fuzzfindings")); }
 
@@ -130,9 +139,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         ++m_tally.badInputs;
-        const QString src = qEnvironmentVariable("HETONG_TEST_SRC");
-        QVERIFY2(!src.isEmpty(), "HETONG_TEST_SRC is not set");
-        QFile in(src + QStringLiteral("/fuzz/corpus/workbook/") + file);
+        QFile in(seed(file));
         QVERIFY(in.open(QIODevice::ReadOnly));
         const QByteArray content = in.readAll();
         QVERIFY(!CompoundFile::problem(content).isEmpty());
@@ -150,10 +157,8 @@ private Q_SLOTS:
     void cutShortZipEntryEnds()
     {
         ++m_tally.badInputs;
-        const QString src = qEnvironmentVariable("HETONG_TEST_SRC");
-        QVERIFY2(!src.isEmpty(), "HETONG_TEST_SRC is not set");
         WorkbookReader book;
-        QVERIFY(!book.open(src + QStringLiteral("/fuzz/corpus/workbook/xlsx-entry-cut-short.xlsx")));
+        QVERIFY(!book.open(seed(QStringLiteral("xlsx-entry-cut-short.xlsx"))));
         QVERIFY(!book.errorString().isEmpty());
         QCOMPARE(book.rowCount(), 0);
     }
@@ -168,10 +173,8 @@ private Q_SLOTS:
     void seedWorkbooksRead()
     {
         QFETCH(QString, file);
-        const QString src = qEnvironmentVariable("HETONG_TEST_SRC");
-        QVERIFY2(!src.isEmpty(), "HETONG_TEST_SRC is not set");
         WorkbookReader book;
-        QVERIFY2(book.open(src + QStringLiteral("/fuzz/corpus/workbook/") + file),
+        QVERIFY2(book.open(seed(file)),
                  qPrintable(book.errorString()));
         QVERIFY(CompoundFile::problem(QByteArray()).size() > 0);
         QCOMPARE(book.cell(1, 0), QStringLiteral("钢管"));
