@@ -168,6 +168,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::newRow("xls") << "small.xls";
+        // A workbook stream small enough to live in the mini stream.
+        QTest::newRow("xls, mini stream") << "small-ministream.xls";
         QTest::newRow("xlsx") << "small.xlsx";
     }
     void seedWorkbooksRead()
