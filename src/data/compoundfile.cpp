@@ -41,11 +41,87 @@ QByteArray chain(const QByteArray &from, const QList<quint32> &table, quint32 st
     return out;
 }
 
+// The body of each record, from `at` on, as the SST and its CONTINUE records
+// give them: where every text of the shared string table must fit.
+struct Piece
+{
+    qint64 from;
+    qint64 to;
+};
+
+// Walks the texts of a BIFF8 shared string table over its record and the
+// CONTINUE records after it: a text's characters may go on in the next
+// record, after a new flags byte; nothing else of a text may run past the
+// records. False when a text runs past the last of them.
+bool sstFits(const QByteArray &stream, const QList<Piece> &pieces)
+{
+    int piece = 0;
+    qint64 at = pieces.at(0).from + 8; // after the counts
+    const auto left = [&] { return pieces.at(piece).to - at; };
+    // Moves on to the next record when this one is used up.
+    const auto next = [&] {
+        if (++piece >= pieces.size())
+            return false;
+        at = pieces.at(piece).from;
+        return true;
+    };
+    // Skips bytes that may run on into the following records.
+    const auto skip = [&](qint64 bytes) {
+        while (bytes > left()) {
+            bytes -= left();
+            if (!next())
+                return false;
+        }
+        at += bytes;
+        return true;
+    };
+    const qint64 count = le(stream, pieces.at(0).from + 4, 4);
+    for (qint64 n = 0; n < count; ++n) {
+        if (left() == 0 && !next())
+            return true; // fewer texts than counted: FreeXL stops here too
+        if (left() < 3)
+            return false;
+        qint64 chars = le(stream, at, 2);
+        quint32 flags = le(stream, at + 2, 1);
+        at += 3;
+        qint64 runs = 0;
+        qint64 extra = 0;
+        if (flags & 0x08) {
+            if (left() < 2)
+                return false;
+            runs = le(stream, at, 2);
+            at += 2;
+        }
+        if (flags & 0x04) {
+            if (left() < 4)
+                return false;
+            extra = le(stream, at, 4);
+            at += 4;
+        }
+        while (chars > 0) {
+            const qint64 size = (flags & 1) ? 2 : 1;
+            const qint64 fit = std::min(chars, left() / size);
+            at += fit * size;
+            chars -= fit;
+            if (chars == 0)
+                break;
+            if (!next() || left() < 1)
+                return false;
+            flags = le(stream, at, 1);
+            at += 1;
+        }
+        if (!skip(4 * runs + extra))
+            return false;
+    }
+    return true;
+}
+
 // The BIFF records of a workbook stream that FreeXL takes on trust (files the
 // fuzzer wrote): a second DIMENSIONS record in a sheet makes it free the
 // sheet's cells twice (Excel writes one per sheet), one claiming more rows or
 // columns than a sheet has makes it allocate gigabytes, and a FORMAT or
-// BOUNDSHEET text longer than its record makes it copy past the record.
+// BOUNDSHEET text longer than its record, or a shared text longer than its
+// records, makes it copy past the record.
 bool recordsFreeXLCanRead(const QByteArray &stream)
 {
     constexpr quint32 bof = 0x0809;
@@ -53,6 +129,8 @@ bool recordsFreeXLCanRead(const QByteArray &stream)
     constexpr quint32 dimensions = 0x0200;
     constexpr quint32 format = 0x041E;
     constexpr quint32 boundSheet = 0x0085;
+    constexpr quint32 sst = 0x00FC;
+    constexpr quint32 continued = 0x003C;
     constexpr quint32 biff8 = 0x0600;
     quint32 version = biff8;
     int inSheet = 0;
@@ -86,6 +164,18 @@ bool recordsFreeXLCanRead(const QByteArray &stream)
                 ? 5 + textBytes(le(stream, body + 2, 2), body + 4)
                 : 3 + qint64(le(stream, body + 2, 1));
             if (need > length)
+                return false;
+            break;
+        }
+        case sst: {
+            if (version != biff8)
+                break;
+            QList<Piece> pieces { { body, std::min<qint64>(body + length, stream.size()) } };
+            for (qint64 c = body + length; c + 4 <= stream.size() && le(stream, c, 2) == continued;
+                 c += 4 + le(stream, c + 2, 2)) {
+                pieces.append({ c + 4, std::min<qint64>(c + 4 + le(stream, c + 2, 2), stream.size()) });
+            }
+            if (pieces.at(0).to - pieces.at(0).from < 8 || !sstFits(stream, pieces))
                 return false;
             break;
         }

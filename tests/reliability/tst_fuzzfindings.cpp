@@ -124,9 +124,9 @@ private Q_SLOTS:
     // Workbook records FreeXL takes on trust (files the fuzzer wrote): a sheet
     // with two DIMENSIONS records made it free the sheet's cells twice, also
     // when the workbook stream's chain breaks off, which it reads past; a
-    // FORMAT text longer than its record made it copy past the record; a
-    // stream claiming gigabytes made it allocate them. All are refused before
-    // FreeXL sees them.
+    // FORMAT text, or a shared text, longer than its record made it copy past
+    // the record; a stream claiming gigabytes made it allocate them. All are
+    // refused before FreeXL sees them.
     void freeXLFaultsRefused_data()
     {
         QTest::addColumn<QString>("file");
@@ -134,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("and a broken chain") << "freexl-double-free-2.xls";
         QTest::newRow("FORMAT text past its record") << "freexl-format-overflow.xls";
         QTest::newRow("stream larger than the file") << "freexl-huge-stream.xls";
+        QTest::newRow("shared text past its record") << "freexl-sst-overflow.xls";
     }
     void freeXLFaultsRefused()
     {
