@@ -276,7 +276,7 @@ QString problem(const QByteArray &d)
         QByteArray stream;
         if (size >= qint64(le(d, 0x38, 4))) {
             stream = chain(d, fat, start, size, sectorSize, offset);
-        } else if (entryCount > 0) {
+        } else {
             const QByteArray root = chain(d, fat, le(entries, 116, 4), le(entries, 120, 4),
                                           sectorSize, offset);
             QList<quint32> miniFat;

@@ -159,12 +159,12 @@ void appendJson(QString &out, QStringView text, bool null)
     out += u'"';
 }
 
-// rows[from, from + count) as [[name, model, unit, price, initials], ...];
-// a null text is null, as it would be when bound on its own.
-QString jsonOf(const QList<Row> &rows, qsizetype from, qsizetype count, InitialsOf &initials)
+// The name and model pairs of rows[from, from + count) as
+// [[name, model], ...]; a null text is null.
+QString pairsJson(const QList<Row> &rows, qsizetype from, qsizetype count)
 {
     QString out;
-    out.reserve(count * 48);
+    out.reserve(count * 32);
     out += u'[';
     for (qsizetype r = from; r < from + count; ++r) {
         const Row &row = rows[r];
@@ -172,13 +172,6 @@ QString jsonOf(const QList<Row> &rows, qsizetype from, qsizetype count, Initials
         appendJson(out, row.spmc, row.spmc.isNull());
         out += u',';
         appendJson(out, row.gg, row.gg.isNull());
-        out += u',';
-        appendJson(out, row.dw, row.dw.isNull());
-        out += u',';
-        out += QString::number(row.dj, 'g', QLocale::FloatingPointShortest);
-        out += u',';
-        const QByteArray pyzjh = initials(row.spmc);
-        appendJson(out, QString::fromLatin1(pyzjh), pyzjh.isNull());
         out += u']';
     }
     out += u']';
@@ -226,7 +219,6 @@ void storeOnPostgres(Tdbhouse *db, const QList<Row> &goods, const Progress &prog
                 replaced.append(row);
         }
     }
-    InitialsOf initials;
     if (!replaced.isEmpty()) {
         // The stored rows are found through the index on the model.
         QSqlQuery del(db->connection());
@@ -237,11 +229,12 @@ void storeOnPostgres(Tdbhouse *db, const QList<Row> &goods, const Progress &prog
             throw DbError(db->errorText(del.lastError()));
         for (qsizetype from = 0; from < replaced.size(); from += jsonBatchSize) {
             const qsizetype count = std::min<qsizetype>(jsonBatchSize, replaced.size() - from);
-            del.bindValue(0, jsonOf(replaced, from, count, initials));
+            del.bindValue(0, pairsJson(replaced, from, count));
             if (!del.exec())
                 throw DbError(db->errorText(del.lastError()));
         }
     }
+    InitialsOf initials;
     PostgresCopy copy(db, QStringLiteral("COPY h_spmcb(gg,dw,dj,spmc,pyzjh) FROM STDIN"));
     for (qsizetype r = 0; r < goods.size(); ++r) {
         const Row &row = goods[r];
@@ -252,7 +245,7 @@ void storeOnPostgres(Tdbhouse *db, const QList<Row> &goods, const Progress &prog
         copy.add(row.spmc);
         copy.add(pyzjh.isNull() ? QString() : QString::fromLatin1(pyzjh));
         copy.endRow();
-        if (progress && (r % jsonBatchSize == jsonBatchSize - 1 || r == goods.size() - 1))
+        if (progress && (r % batchSize == batchSize - 1 || r == goods.size() - 1))
             progress(row.sheetRow);
     }
     copy.finish();
