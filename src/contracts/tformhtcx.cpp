@@ -161,6 +161,12 @@ void TFormhtcx::refresh()
     Tdbhouse::instance()->qhtcx->locate(QStringLiteral("zddjh"), selectedRowKey());
 }
 
+void TFormhtcx::refreshAfterSave()
+{
+    // Runs inside the editor's save, after the contract is stored.
+    refreshAfterChange(this, [this] { refresh(); });
+}
+
 void TFormhtcx::rememberRow()
 {
     Query *q = Tdbhouse::instance()->qhtcx;
@@ -171,7 +177,7 @@ void TFormhtcx::rememberRow()
 void TFormhtcx::newContract()
 {
     TFormxzhtr editor(this);
-    connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refresh);
+    connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refreshAfterSave);
     editor.prepareNew();
     editor.exec();
 }
@@ -182,7 +188,7 @@ void TFormhtcx::changeContract()
     if (!q->isOpen() || q->isEmpty())
         return;
     TFormxzhtr editor(this);
-    connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refresh);
+    connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refreshAfterSave);
     editor.prepareChange(*q);
     editor.exec();
 }
@@ -198,8 +204,10 @@ void TFormhtcx::deleteContract()
     ContractQueries::deleteContract(Tdbhouse::instance(), q->whole(QStringLiteral("iid")));
     // A condition typed since the last query that is no date: the list
     // still refreshes, with the conditions it shows.
-    if (!runQuery())
-        refresh();
+    refreshAfterChange(this, [this] {
+        if (!runQuery())
+            refresh();
+    });
 }
 
 void TFormhtcx::exportList()

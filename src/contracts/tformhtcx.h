@@ -50,6 +50,9 @@ protected:
 private:
     void open(const ContractQueries::ListFilter &filter);
     void rememberRow();
+    // refresh() after an editor stored a contract: a failure is reported on
+    // its own and never reaches the editor's save.
+    void refreshAfterSave();
 
     QLineEdit *m_khmc;
     QLineEdit *m_htbh;

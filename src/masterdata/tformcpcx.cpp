@@ -91,7 +91,7 @@ void TFormcpcx::deleteGoods()
         return;
     runCommand(this, [this, iid] {
         GoodsStore::remove(Tdbhouse::instance(), iid);
-        reopenNearRow();
+        refreshAfterChange(this, [this] { reopenNearRow(); });
     });
 }
 

@@ -108,7 +108,7 @@ void TFormkhcx::deleteCustomer()
         return;
     runCommand(this, [this, &djh] {
         CustomerStore::remove(Tdbhouse::instance(), djh);
-        reopenNearRow();
+        refreshAfterChange(this, [this] { reopenNearRow(); });
     });
 }
 

@@ -98,7 +98,7 @@ void TFormxzcp::save()
             refill();
             break;
         }
-        reopenList(db->qcpcx);
+        refreshAfterChange(this, [db] { reopenList(db->qcpcx); });
         if (saved == GoodsStore::Saved::Changed)
             accept();
     });

@@ -132,13 +132,15 @@ void TFormxzkh::save()
             break;
         case CustomerStore::Saved::Changed:
             Prompter::instance()->info(QStringLiteral("修改成功！"), this);
-            if (reopenList(db->qkhcx))
-                db->qkhcx->locate(QStringLiteral("djh"), selectedRowKey());
+            refreshAfterChange(this, [db] {
+                if (reopenList(db->qkhcx))
+                    db->qkhcx->locate(QStringLiteral("djh"), selectedRowKey());
+            });
             accept();
             break;
         case CustomerStore::Saved::Added:
             Prompter::instance()->info(QStringLiteral("新增成功"), this);
-            reopenList(db->qkhcx);
+            refreshAfterChange(this, [db] { reopenList(db->qkhcx); });
             refill();
             break;
         }

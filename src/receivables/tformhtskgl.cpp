@@ -358,11 +358,9 @@ void TFormhtskgl::setCompletion(bool completed)
     const qint64 iid = q->whole(QStringLiteral("iid"));
     selectedRowKey() = q->text(QStringLiteral("zddjh"));
     bool changed = false;
-    if (!runCommand(this, [&] {
-            changed = ReceiptStore::setCompleted(db, iid, completed);
-            reopen();
-        }))
+    if (!runCommand(this, [&] { changed = ReceiptStore::setCompleted(db, iid, completed); }))
         return;
+    refreshAfterChange(this, [this] { reopen(); });
     if (!changed) {
         p->warn(QStringLiteral(
                     "合同编号为:%1的合同已被其他操作员修改或删除，没有设置，请查看刷新后的列表。")
