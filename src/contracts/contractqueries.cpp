@@ -14,7 +14,7 @@ std::optional<QDateTime> dateCondition(const QString &text, const QString &label
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const auto d = TextFormat::parseDateTime(text);
+    const auto d = TextFormat::parseStorableDateTime(text);
     if (!d && message->isEmpty())
         *message = QStringLiteral("%1“%2”不是有效的日期，请按 %3 的格式输入！")
                        .arg(label, text, QStringLiteral("2024-03-05"));
@@ -92,7 +92,7 @@ void deleteContract(Tdbhouse *db, qint64 iid)
 std::optional<QDateTime> deliveryLimit(const QDate &today, int days)
 {
     const QDate limit = today.addDays(days);
-    if (!limit.isValid() || limit.year() < 1753 || limit.year() > 9999)
+    if (!TextFormat::isStorableDate(limit))
         return std::nullopt;
     return QDateTime(limit, QTime(0, 0));
 }

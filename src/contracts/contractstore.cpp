@@ -97,7 +97,7 @@ public:
     {
         if (failure)
             return QDateTime();
-        const auto v = TextFormat::parseDateTime(text);
+        const auto v = TextFormat::parseStorableDateTime(text);
         if (!v) {
             failure = refused(QStringLiteral("%1“%2”不是有效的日期，不能保存！").arg(label, text),
                               field);

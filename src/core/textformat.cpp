@@ -56,6 +56,53 @@ std::optional<QDate> parseDate(const QString &text)
     return dt->date();
 }
 
+bool isStorableDate(const QDate &d)
+{
+    return d.isValid() && d.year() >= firstYear && d.year() <= lastYear;
+}
+
+std::optional<QDateTime> parseStorableDateTime(const QString &text)
+{
+    const auto dt = parseDateTime(text);
+    if (!dt || !isStorableDate(dt->date()))
+        return std::nullopt;
+    return dt;
+}
+
+std::optional<QDate> parseStorableDate(const QString &text)
+{
+    const auto dt = parseStorableDateTime(text);
+    if (!dt)
+        return std::nullopt;
+    return dt->date();
+}
+
+QString storableText(const QString &text)
+{
+    const auto stray = [&text](qsizetype i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == 0)
+            return true;
+        if (c.isHighSurrogate())
+            return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+        if (c.isLowSurrogate())
+            return i == 0 || !text.at(i - 1).isHighSurrogate();
+        return false;
+    };
+    qsizetype i = 0;
+    while (i < text.size() && !stray(i))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString kept = text.left(i);
+    kept.reserve(text.size());
+    for (++i; i < text.size(); ++i) {
+        if (!stray(i))
+            kept += text.at(i);
+    }
+    return kept;
+}
+
 QString decimal(double value)
 {
     if (value == 0 || !std::isfinite(value))

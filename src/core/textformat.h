@@ -23,6 +23,22 @@ QString dateTime(const QDateTime &dt);
 std::optional<QDateTime> parseDateTime(const QString &text);
 std::optional<QDate> parseDate(const QString &text);
 
+// The dates every database of the system keeps (SQL Server's datetime
+// begins in 1753). Every date a command stores or compares lies in them.
+inline constexpr int firstYear = 1753;
+inline constexpr int lastYear = 9999;
+bool isStorableDate(const QDate &d);
+// parseDateTime and parseDate for a date a command stores or compares:
+// nothing, as for a text that is no date, outside the years above.
+std::optional<QDateTime> parseStorableDateTime(const QString &text);
+std::optional<QDate> parseStorableDate(const QString &text);
+
+// A text as it is stored: without NUL characters, which PostgreSQL refuses in
+// a text, and without halves of surrogate pairs, which are no characters and
+// have no UTF-8 form. The text itself (a null text stays null) when it has
+// neither.
+QString storableText(const QString &text);
+
 // The general decimal form: rounded to 15 significant digits, no trailing
 // zeros or point, "." as the point, no exponent from 0.00001 up to 15 integer
 // digits (3 * 1.1 -> "3.3", 2 * 0.5 -> "1", 0 -> "0").

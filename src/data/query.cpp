@@ -7,9 +7,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -60,7 +64,7 @@ bool looksLikeStoredDate(const QString &s)
     if (s.size() != 19)
         return false;
     for (int i = 0; i < 19; ++i) {
-        const QChar c = s[i];
+        const char16_t c = s[i].unicode();
         switch (i) {
         case 4:
         case 7:
@@ -77,11 +81,31 @@ bool looksLikeStoredDate(const QString &s)
                 return false;
             break;
         default:
-            if (!c.isDigit())
+            if (c < u'0' || c > u'9')
                 return false;
         }
     }
     return true;
+}
+
+// The kind of a SQLite column from its declared type, as SQLite itself
+// derives a column's affinity from it; nothing for an expression, which has
+// none (its values then decide, a text staying a text).
+std::optional<Query::Kind> declaredKind(const char *declared)
+{
+    if (!declared || !*declared)
+        return std::nullopt;
+    const QByteArray t = QByteArray(declared).toUpper();
+    if (t.contains("DATE") || t.contains("TIME"))
+        return Query::Kind::DateTime;
+    if (t.contains("INT"))
+        return Query::Kind::Integer;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT"))
+        return Query::Kind::Text;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUMERIC")
+        || t.contains("DECIMAL"))
+        return Query::Kind::Number;
+    return std::nullopt;
 }
 
 // Turns ":name" placeholders into "?" and returns the names in order. Quoted
@@ -196,7 +220,10 @@ struct Query::Column
         kind = Kind::Number;
     }
 
-    void append(const QVariant &v, bool sqlite)
+    // Appends a value. A column whose kind is fixed before the first row (a
+    // SQLite column's declared type) keeps it while its values fit; a value
+    // that does not fit turns the column into text, so nothing read is lost.
+    void append(const QVariant &v)
     {
         if (v.isNull() || !v.isValid()) {
             nulls.push_back(true);
@@ -228,7 +255,16 @@ struct Query::Column
             break;
         default:
             s = v.toString();
-            vk = sqlite && looksLikeStoredDate(s) ? Kind::DateTime : Kind::Text;
+            vk = Kind::Text;
+            // A date-time column of SQLite holds texts of one form.
+            if (kindKnown && kind == Kind::DateTime && looksLikeStoredDate(s)) {
+                const qint64 stamp = stampOfStoredDate(s);
+                if (stamp != nullStamp) {
+                    nulls.push_back(false);
+                    wholes.push_back(stamp);
+                    return;
+                }
+            }
             break;
         }
         if (!kindKnown)
@@ -240,9 +276,7 @@ struct Query::Column
                 if (kind != Kind::Text)
                     toText();
                 if (vk == Kind::DateTime)
-                    s = TextFormat::dateTime(
-                        s.isNull() ? v.toDateTime()
-                                   : TextFormat::parseDateTime(s).value_or(QDateTime()));
+                    s = TextFormat::dateTime(v.toDateTime());
                 else if (vk == Kind::Number)
                     s = TextFormat::decimal(v.toDouble());
                 else if (s.isNull())
@@ -259,10 +293,7 @@ struct Query::Column
             wholes.push_back(v.toLongLong());
             break;
         case Kind::DateTime:
-            if (!s.isNull())
-                wholes.push_back(stampOfStoredDate(s));
-            else
-                wholes.push_back(toStamp(v.toDateTime()));
+            wholes.push_back(toStamp(v.toDateTime()));
             break;
         case Kind::Text:
             chars += s.isNull() ? v.toString() : s;
@@ -376,6 +407,8 @@ QVariant Query::toBindValue(Backend backend, const QVariant &v)
             return QVariant(v.metaType());
         return QVariant(QMetaType::fromType<QString>());
     }
+    if (v.metaType().id() == QMetaType::QString)
+        return TextFormat::storableText(v.toString());
     QDateTime dt;
     if (v.metaType().id() == QMetaType::QDate)
         dt = QDateTime(v.toDate(), QTime(0, 0));
@@ -436,11 +469,22 @@ void Query::load(QSqlQuery &q)
         m_columnByName.insert(col->name, c);
         m_columns.push_back(std::move(col));
     }
-    const bool sqlite = m_db->backend() == Backend::Sqlite;
+    if (m_db->backend() == Backend::Sqlite) {
+        // SQLite gives every value the type it is stored with, and date-times
+        // are texts: a column's kind comes from its declared type.
+        const QVariant handle = q.result()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+            sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+            for (int c = 0; stmt && c < n && c < sqlite3_column_count(stmt); ++c) {
+                if (const std::optional<Kind> k = declaredKind(sqlite3_column_decltype(stmt, c)))
+                    m_columns[c]->fix(*k);
+            }
+        }
+    }
     int rows = 0;
     while (q.next()) {
         for (int c = 0; c < n; ++c)
-            m_columns[c]->append(q.value(c), sqlite);
+            m_columns[c]->append(q.value(c));
         ++rows;
     }
     if (q.lastError().isValid())

@@ -78,7 +78,9 @@ public:
 
     // How a value is bound on the backend: dates become date-times (text of
     // one fixed form on SQLite and PostgreSQL, QDateTime on SQL Server), a
-    // null stays a typed NULL.
+    // null stays a typed NULL, and a text loses what no database can store
+    // (NUL characters, halves of surrogate pairs; TextFormat::storableText),
+    // the same in every statement, so a condition finds what was stored.
     static QVariant toBindValue(Backend backend, const QVariant &value);
 
     // Moves to the first row whose column begins with prefix, ignoring letter

@@ -145,7 +145,7 @@ printRow(const ContractFields &c, const SellerContacts &seller, QString *error)
             : QStringLiteral("合计金额“%1”不是有效的数字，不能打印").arg(c.zje);
         return std::nullopt;
     }
-    const std::optional<QDate> date = TextFormat::parseDate(c.qdrq);
+    const std::optional<QDate> date = TextFormat::parseStorableDate(c.qdrq);
     if (!date) {
         *error
             = QStringLiteral("签订日期“%1”不是有效的日期（应为 yyyy-MM-dd），不能打印").arg(c.qdrq);

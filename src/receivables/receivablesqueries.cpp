@@ -30,8 +30,8 @@ std::optional<QDate> dateCondition(const QString &text, const QString &label, QS
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const std::optional<QDate> d = TextFormat::parseDate(text);
-    if ((!d || d->year() < 1753 || d->year() > 9999) && message->isEmpty()) {
+    const std::optional<QDate> d = TextFormat::parseStorableDate(text);
+    if (!d && message->isEmpty()) {
         *message = QStringLiteral("%1“%2”不是有效的日期，请按 %3 的格式输入！")
                        .arg(label, text, QStringLiteral("2024-03-05"));
         return std::nullopt;

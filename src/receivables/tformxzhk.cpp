@@ -8,6 +8,7 @@
 #include "session.h"
 #include "tdbhouse.h"
 #include "textformat.h"
+#include "textlimit.h"
 #include "tformdczyxx.h"
 #include "windowcommand.h"
 
@@ -47,7 +48,7 @@ TFormxzhk::TFormxzhk(QWidget *parent)
 {
     setObjectName(QStringLiteral("TFormxzhk"));
     setWindowTitle(QStringLiteral("应收管理"));
-    m_note->setMaxLength(255);
+    limitTextLength(m_note, 255);
 
     const auto label = [this](const QString &text) {
         auto *l = new QLabel(text, this);

@@ -1,19 +1,24 @@
 // Bad input across the kinds of fields, on every backend: amounts and
 // quantities that are no numbers or beyond the range of numbers, dates that
-// are no dates, 10,000-character texts, characters outside GBK, search texts
-// with quotes, semicolons and wildcard characters, and workbooks that are
-// none, empty or very long. Every refused case shows its message and leaves
-// the stored data exactly as it was; every accepted one stores what was
-// typed, whole.
+// are no dates or lie outside the years every database keeps, 10,000-character
+// texts, characters outside GBK, texts that look like dates, a NUL character,
+// an emoji at a field's length, search texts with quotes, semicolons and
+// wildcard characters, and workbooks that are none, empty or very long. Every
+// refused case shows its message and leaves the stored data exactly as it
+// was; every accepted one stores what was typed, whole (less a NUL
+// character), and reads it back unchanged.
 
 #include "contractfields.h"
 #include "contractform.h"
+#include "contractprint.h"
 #include "contractqueries.h"
 #include "contractstore.h"
 #include "customerstore.h"
 #include "datefield.h"
 #include "goodsstore.h"
+#include "gridexport.h"
 #include "query.h"
+#include "querymodel.h"
 #include "receiptstore.h"
 #include "receivablesqueries.h"
 #include "reliabilitytally.h"
@@ -21,10 +26,12 @@
 #include "session.h"
 #include "tdbhouse.h"
 #include "testdb.h"
+#include "textformat.h"
 #include "tformdyzl.h"
 #include "tformxzhk.h"
 #include "tformxzhtr.h"
 #include "tglobal.h"
+#include "workbookreader.h"
 #include "workbookwriter.h"
 
 #include <QApplication>
@@ -34,6 +41,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,6 +162,32 @@ class TestBadInput : public QObject
         f.jhfs = ContractFields::deliveryWays().at(0);
         f.yffs = ContractFields::freightWays().at(0);
         return f;
+    }
+
+    // Whether the list shows the one record with the column's stored text,
+    // and its export writes that text (false after a failure was reported).
+    bool shownAndExported(QueryModel *list, const QString &column, const QString &stored)
+    {
+        verifyListed(list, column, stored);
+        return !QTest::currentTestFailed();
+    }
+    void verifyListed(QueryModel *list, const QString &column, const QString &stored)
+    {
+        Query *q = list->query();
+        QCOMPARE(q->rowCount(), 1);
+        QCOMPARE(q->text(column), stored);
+        list->setColumns({ { column, QStringLiteral("内容"), 80 } });
+        QTableView view;
+        view.setModel(list);
+        const QString file = m_dir->filePath(column + QStringLiteral(".xls"));
+        QFile::remove(file);
+        m_prompter->files << file;
+        GridExport::setOpener([](const QString &) { return true; });
+        QVERIFY(GridExport::exportGrid(&view));
+        GridExport::setOpener({});
+        WorkbookReader reader;
+        QVERIFY2(reader.open(file), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(1, 0), stored);
     }
 
     static void put(TFormxzhtr &e, const QString &column, const QString &text)
@@ -290,6 +324,9 @@ private Q_SLOTS:
         QTest::newRow("signing date with slashes")
             << QStringList { "sl1=2", "dj1=5", "qdrq=2024/03/05" }
             << "签订日期“2024/03/05”不是有效的日期，不能保存！";
+        QTest::newRow("signing date in year 1")
+            << QStringList { "sl1=2", "dj1=5", "qdrq=0001-01-01" }
+            << "签订日期“0001-01-01”不是有效的日期，不能保存！";
         QTest::newRow("delivery date text") << QStringList { "sl1=2", "dj1=5", "jhrq=下个月" }
                                             << "交货日期“下个月”不是有效的日期，不能保存！";
         QTest::newRow("negative quantity") << QStringList { "sl1=-3", "dj1=50" } << QString();
@@ -326,8 +363,11 @@ private Q_SLOTS:
         QCOMPARE(value(QStringLiteral("select wfkje from h_htb")).toDouble(), sl * dj);
     }
 
-    // The date conditions of the lists say what is wrong with them.
-    void dateConditions_data()
+    // One rule for every date a command stores or compares: a date in the
+    // years 1753 to 9999, which every database keeps. The list conditions
+    // say what is wrong with a date, a contract with such a signing date is
+    // neither saved nor printed, and one that is saved lists its date.
+    void dateRule_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
@@ -335,10 +375,15 @@ private Q_SLOTS:
         QTest::newRow("slashes") << "2024/03/05" << false;
         QTest::newRow("text") << "上个月" << false;
         QTest::newRow("quote") << "2024-03-05'" << false;
+        QTest::newRow("full-width digits") << "２０２４-０３-０５" << false;
+        QTest::newRow("year 1") << "0001-01-01" << false;
+        QTest::newRow("last day before 1753") << "1752-12-31" << false;
         QTest::newRow("empty: no limit") << "" << true;
         QTest::newRow("a date") << "2024-3-5" << true;
+        QTest::newRow("first day of 1753") << "1753-01-01" << true;
+        QTest::newRow("last second of 9999") << "9999-12-31 23:59:59" << true;
     }
-    void dateConditions()
+    void dateRule()
     {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
@@ -352,12 +397,33 @@ private Q_SLOTS:
             QVERIFY2(p.message.contains(QStringLiteral("签订日期从")) && p.message.contains(text),
                      qPrintable(p.message));
 
+        // The collections, statistics and receipt entry windows.
         QString message;
-        const auto d
-            = ReceivablesQueries::dateCondition(text, QStringLiteral("开始日期"), &message);
+        ReceivablesQueries::dateCondition(text, QStringLiteral("开始日期"), &message);
         QCOMPARE(!message.isEmpty(), !accepted);
-        if (accepted && !text.isEmpty())
-            QCOMPARE(d, std::optional<QDate>(QDate(2024, 3, 5)));
+        if (text.isEmpty())
+            return;
+
+        ContractFields f = sampleContract();
+        f.qdrq = text;
+        QString printError;
+        QCOMPARE(ContractPrint::printRow(f, {}, &printError).has_value(), accepted);
+        const QStringList before = dump();
+        ContractStore::SaveRequest request;
+        request.fields = f;
+        request.operatorCode = QStringLiteral("admin");
+        const ContractStore::SaveResult r = ContractStore::save(m_db.get(), request, *m_settings);
+        if (!accepted) {
+            QVERIFY(!r.saved);
+            QCOMPARE(r.message, QStringLiteral("签订日期“%1”不是有效的日期，不能保存！").arg(text));
+            verifyUnchanged(before);
+            return;
+        }
+        QVERIFY2(r.saved, qPrintable(r.message));
+        ContractQueries::ListFilter all;
+        ContractQueries::openList(m_db.get(), all);
+        QCOMPARE(m_db->qhtcx->text(QStringLiteral("qdrq")),
+                 TextFormat::dateTime(*TextFormat::parseDateTime(text)));
     }
 
     // Goods prices: refused with the message, or stored as typed.
@@ -479,10 +545,121 @@ private Q_SLOTS:
         QCOMPARE(stored, text);
     }
 
+    // Texts that look like dates or times, that hold full-width digits, an
+    // emoji or a NUL character, in a customer, a goods row, a contract and a
+    // receipt: each list shows the text as stored, a change saved from the
+    // list keeps it, the export writes it, and the receipt can be deleted.
+    // A NUL character is removed wherever a text is stored.
+    void textsReadBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        const auto same
+            = [](const char *name, const QString &text) { QTest::newRow(name) << text << text; };
+        same("date and midnight", QStringLiteral("2026-12-01 00:00:00"));
+        same("date and morning", QStringLiteral("2026-12-01 09:00:00"));
+        same("impossible date", QStringLiteral("2026-02-30 00:00:00"));
+        same("full-width digits", QStringLiteral("２０２６-１２-０１ ００:００:００"));
+        same("date", QStringLiteral("2026-12-01"));
+        same("time", QStringLiteral("9:00:00"));
+        same("emoji", emoji);
+        QTest::newRow("NUL") << QStringLiteral("甲") + QChar(0) + QStringLiteral("乙")
+                             << QStringLiteral("甲乙");
+    }
+    void textsReadBack()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        ++m_tally.badInputs;
+
+        CustomerStore::Customer customer;
+        customer.khmc = text;
+        customer.khdz = text;
+        customer.djh = QStringLiteral("C1");
+        QCOMPARE(CustomerStore::save(m_db.get(), customer, CustomerStore::Mode::Change),
+                 CustomerStore::Saved::Added);
+        for (int round = 0; round < 2; ++round) {
+            CustomerStore::search(m_db->qkhcx, QString(), QString());
+            if (!shownAndExported(m_db->qkhcx_s, QStringLiteral("khdz"), stored))
+                return;
+            if (!shownAndExported(m_db->qkhcx_s, QStringLiteral("khmc"), stored))
+                return;
+            CustomerStore::Customer listed = CustomerStore::fromCurrentRow(m_db->qkhcx);
+            QCOMPARE(CustomerStore::save(m_db.get(), listed, CustomerStore::Mode::Change),
+                     CustomerStore::Saved::Changed);
+        }
+
+        QCOMPARE(
+            GoodsStore::save(m_db.get(), { text, text, QStringLiteral("台"), QStringLiteral("5") }),
+            GoodsStore::Saved::Added);
+        for (int round = 0; round < 2; ++round) {
+            GoodsStore::search(m_db->qcpcx, QString());
+            if (!shownAndExported(m_db->qcpcx_s, QStringLiteral("spmc"), stored))
+                return;
+            if (!shownAndExported(m_db->qcpcx_s, QStringLiteral("gg"), stored))
+                return;
+            QCOMPARE(GoodsStore::save(m_db.get(), GoodsStore::fromCurrentRow(m_db->qcpcx)),
+                     GoodsStore::Saved::Changed);
+        }
+
+        ContractStore::SaveRequest request;
+        request.fields = sampleContract();
+        request.fields.khmc = text;
+        request.fields.bzsm = text;
+        request.operatorCode = QStringLiteral("admin");
+        ContractStore::SaveResult saved = ContractStore::save(m_db.get(), request, *m_settings);
+        QVERIFY2(saved.saved, qPrintable(saved.message));
+        for (int round = 0; round < 2; ++round) {
+            ContractQueries::openList(m_db.get(), ContractQueries::ListFilter());
+            if (!shownAndExported(m_db->qhtcx_s, QStringLiteral("bzsm"), stored))
+                return;
+            if (!shownAndExported(m_db->qhtcx_s, QStringLiteral("khmc"), stored))
+                return;
+            request.fields = ContractFields::fromRow(*m_db->qhtcx);
+            request.mode = ContractStore::Mode::Change;
+            request.loadedIid = m_db->qhtcx->whole(QStringLiteral("iid"));
+            saved = ContractStore::save(m_db.get(), request, *m_settings);
+            QVERIFY2(saved.saved, qPrintable(saved.message));
+        }
+
+        NewReceipt receipt;
+        receipt.manualNumber = text;
+        receipt.contractNumber = request.fields.htbh;
+        receipt.note = text;
+        receipt.amount = 10;
+        receipt.date = QDate(2024, 3, 5);
+        receipt.operatorCode = QStringLiteral("admin");
+        receipt.buyer = stored;
+        ReceiptStore::record(m_db.get(), receipt);
+        ReceivablesQueries::openContractReceipts(m_db.get(), request.fields.htbh);
+        if (!shownAndExported(m_db->qhkmxcx_s, QStringLiteral("zy"), stored))
+            return;
+        if (!shownAndExported(m_db->qhkmxcx_s, QStringLiteral("sddh"), stored))
+            return;
+        QVERIFY(ReceiptStore::remove(m_db.get(), ListedReceipt::fromCurrentRow(*m_db->qhkmxcx)));
+        QCOMPARE(value(QStringLiteral("select count(*) from h_hkb")).toInt(), 0);
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
     // The receipt window's note field holds 255 characters (the column's
-    // size on SQL Server); what it holds is what is stored.
+    // size on SQL Server), cut between whole characters, and what it holds
+    // is what is stored.
+    void receiptNoteField_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("10000 characters") << longText() << longText().left(255);
+        QTest::newRow("emoji at the limit")
+            << QString(254, u'x') + QStringLiteral("😀") << QString(254, u'x');
+        QTest::newRow("emoji before the limit") << QString(253, u'x') + QStringLiteral("😀😀")
+                                                << QString(253, u'x') + QStringLiteral("😀");
+        QTest::newRow("NUL") << QStringLiteral("首") + QChar(0) + QStringLiteral("付")
+                             << QStringLiteral("首付");
+    }
     void receiptNoteField()
     {
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
         ++m_tally.badInputs;
         addContract(QStringLiteral("HT-001"), QStringLiteral("上海宏达机械"), 1000, 0);
         ReceiptContract c;
@@ -493,8 +670,12 @@ private Q_SLOTS:
         entry.show();
         entry.amountField()->setText(QStringLiteral("10"));
         entry.dateField()->setText(QStringLiteral("2024-03-05"));
-        entry.noteField()->setText(longText());
-        const QString shown = entry.noteField()->text();
+        entry.noteField()->setText(pasted);
+        QCOMPARE(entry.noteField()->text(), shown);
+        // Pasted into the empty field.
+        entry.noteField()->clear();
+        entry.noteField()->insert(pasted);
+        QCOMPARE(entry.noteField()->text(), shown);
         QVERIFY(entry.save());
         QCOMPARE(value(QStringLiteral("select zy from h_hkb")).toString(), shown);
     }
