@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <barrier>
+#include <future>
 
 // The writes behind receipt entry, receipt deletion and contract completion:
 // the contract's amounts settled from its receipts, one transaction per
@@ -244,6 +245,45 @@ private Q_SLOTS:
         QCOMPARE(
             std::make_pair(amounts(QStringLiteral("HT-001")), amounts(QStringLiteral("HT-002"))),
             paid);
+    }
+
+    // A payment recorded while another client's change of the contract
+    // (which replaces its row) is not yet committed waits for the change and
+    // is counted with the new row, instead of being refused as a payment of
+    // a contract that no longer exists.
+    void receiptWaitsForAContractChange()
+    {
+        addDeposit();
+        Tdbhouse other(QStringLiteral("other-operator"));
+        QString error;
+        QVERIFY2(other.openConnection(tdb->settings(), &error), qPrintable(error));
+        QSqlQuery q(other.connection());
+        const bool sqlite = db->backend() == Backend::Sqlite;
+        QVERIFY(q.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("delete from h_htb where htbh='HT-001'")));
+        QVERIFY(q.exec(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,zsl,zje,djje,wfkje) "
+                                      "values('2024030500100001','HT-001','上海宏达机械有限公司',"
+                                      "1,900,300,600)")));
+
+        const ConnectionSettings settings = tdb->settings();
+        const NewReceipt payment = receipt(QStringLiteral("HT-001"), 250);
+        std::future<QString> recorded = std::async(std::launch::async, [settings, payment] {
+            Tdbhouse own(QStringLiteral("paying-operator"));
+            QString failure;
+            if (!own.openConnection(settings, &failure))
+                return failure;
+            try {
+                ReceiptStore::record(&own, payment);
+            } catch (const DbError &e) {
+                failure = e.message();
+            }
+            return failure;
+        });
+        // The payment reaches the contract while the change still holds it.
+        QThread::msleep(300);
+        QVERIFY(q.exec(QStringLiteral("COMMIT")));
+        QCOMPARE(recorded.get(), QString());
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
     }
 
     void setCompleted()
