@@ -1,6 +1,8 @@
 #include "contractstore.h"
 
+#include "contractamounts.h"
 #include "dberror.h"
+#include "decimal.h"
 #include "docnumber.h"
 #include "query.h"
 #include "sqltext.h"
@@ -30,6 +32,16 @@ struct Converted
     QDateTime qdrq;
     QVariant jhrq; // NULL when no delivery date was given
 };
+
+QString depositNote()
+{
+    return QStringLiteral("定金");
+}
+
+QString receiptRemark()
+{
+    return QStringLiteral("应收款");
+}
 
 SaveResult refused(const QString &message, const QString &field = QString())
 {
@@ -163,8 +175,9 @@ public:
     {
         Transaction tx(m_db);
 
+        QString storedNumber; // of the contract being changed
         if (m_request.mode == Mode::Change) {
-            if (!loadedRowStored())
+            if (!loadedRowStored(&storedNumber))
                 return refused(changedElsewhereMessage());
         } else {
             redrawWhenTaken();
@@ -179,8 +192,15 @@ public:
         const Converted &v = std::get<Converted>(converted);
 
         if (m_request.mode == Mode::Change) {
+            // Deleting the row holds the contract: a receipt another client
+            // is storing for it is committed before its receipts are read
+            // below, and one that comes later waits for this save.
             if (!deleteLoadedRow())
                 return refused(changedElsewhereMessage());
+            if (storedNumber != m_f.htbh)
+                moveReceipts(storedNumber);
+            if (auto r = keepDeposit(v))
+                return *r;
             insertContract(v, m_f.zddjh, m_f.htbh);
         } else {
             const QString drawn = m_f.zddjh;
@@ -194,13 +214,14 @@ public:
                     insertContract(v, number, m_f.htbh);
                 },
                 m_f.zddjh);
+            // Under the number the contract is stored with, which a redraw
+            // may have changed.
+            if (v.djje != 0)
+                insertDeposit(v);
         }
         if (m_priceMemory)
             keepPrices(v);
-        // Payments are counted under the number the contract is stored
-        // with, which a redraw may have changed.
-        if (v.djje != 0 && paymentRows() <= 1)
-            recordDeposit(v);
+        ContractAmounts::settle(m_db, m_f.htbh);
         tx.commit();
 
         SaveResult r;
@@ -228,26 +249,19 @@ public:
     const QString &htbh() const { return m_f.htbh; }
 
 private:
-    int paymentRows()
-    {
-        Query *q = m_db->qsj;
-        start(q, QStringLiteral("select * from h_hkb where htbh= :htbh "));
-        q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
-        q->open();
-        const int rows = q->rowCount();
-        q->close();
-        return rows;
-    }
-
-    bool loadedRowStored()
+    // Whether the row that was loaded is still stored; *htbh its number.
+    bool loadedRowStored(QString *htbh)
     {
         Query *q = m_db->qcx;
-        start(q,
-              QStringLiteral(
-                  "select count(*) as expr1001 from h_htb where iid= :iid and zddjh= :zddjh "));
+        start(q, QStringLiteral("select htbh from h_htb where iid= :iid and zddjh= :zddjh "));
         q->setParam(QStringLiteral("iid"), m_request.loadedIid);
         q->setParam(QStringLiteral("zddjh"), sqlText(m_f.zddjh));
-        return count(q) == 1;
+        q->open();
+        const bool stored = q->rowCount() == 1;
+        if (stored)
+            *htbh = q->text(QStringLiteral("htbh"));
+        q->close();
+        return stored;
     }
 
     void redrawWhenTaken()
@@ -336,12 +350,13 @@ private:
         set("rr", d.toString(QStringLiteral("dd")));
         set("czy", sqlText(m_request.operatorCode));
         set("bx", sqlText(m_f.bx));
-        set("djje", v.djje);
+        // Both are settled from the receipts before the save commits.
+        set("djje", 0.0);
         set("zddjh", sqlText(zddjh));
         set("tqts", sqlText(m_f.jhts));
         set("djsm", sqlText(m_f.djsm));
         set("jhrq", v.jhrq);
-        set("wfkje", v.zje - v.djje);
+        set("wfkje", v.zje);
         set("bzsm2", sqlText(m_f.bzsm2));
         set("cjdh", sqlText(m_f.cjdh));
         set("cjcz", sqlText(m_f.cjcz));
@@ -375,13 +390,76 @@ private:
         }
     }
 
-    void recordDeposit(const Converted &v)
+    // The receipts of a renumbered contract go with it.
+    void moveReceipts(const QString &from)
     {
-        Query *del = m_db->qsj;
-        start(del, QStringLiteral("delete from h_hkb where htbh= :htbh "));
-        del->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
-        del->exec();
+        Query *q = m_db->qup;
+        start(q, QStringLiteral("update h_hkb set htbh= :htbh where htbh= :old "));
+        q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
+        q->setParam(QStringLiteral("old"), sqlText(from));
+        q->exec();
+    }
 
+    // The amount 付款金额(定金) held when the contract was loaded.
+    std::optional<double> loadedDeposit() const
+    {
+        if (m_request.loadedDeposit.trimmed().isEmpty())
+            return 0.0;
+        return TextFormat::parseDecimal(m_request.loadedDeposit);
+    }
+
+    // A changed 付款金额(定金) of a stored contract: written to its deposit
+    // receipt while that is its only receipt, refused otherwise.
+    std::optional<SaveResult> keepDeposit(const Converted &v)
+    {
+        const Decimal deposit = Decimal::fromDouble(v.djje);
+        const std::optional<double> loaded = loadedDeposit();
+        if (loaded && Decimal::fromDouble(*loaded) == deposit)
+            return std::nullopt;
+        const Receipts receipts = receiptsOf(m_db, m_f.htbh);
+        if (receipts.others > 0) {
+            const QString shown = m_request.loadedDeposit.trimmed().isEmpty()
+                ? QStringLiteral("0")
+                : m_request.loadedDeposit.trimmed();
+            return refused(
+                QStringLiteral("这份合同除定金外已有其他收款，“付款金额(定金)”显示的是已付款合计"
+                               "（打开时为%1），不能在合同中修改。收款请在“合同收款情况管理”中"
+                               "登记或删除；保存合同的其他修改，请把付款金额(定金)改回%1。")
+                    .arg(shown),
+                QStringLiteral("djje"));
+        }
+        if (receipts.depositNumber.isEmpty()) {
+            if (!deposit.isZero())
+                insertDeposit(v);
+        } else if (deposit.isZero()) {
+            Query *q = m_db->qup;
+            start(q, QStringLiteral("delete from h_hkb where zddh= :zddh "));
+            q->setParam(QStringLiteral("zddh"), receipts.depositNumber);
+            q->exec();
+        } else {
+            Query *q = m_db->qup;
+            start(q,
+                  QStringLiteral("update h_hkb set hkje= :hkje,djrq= :djrq,czy= :czy,"
+                                 "khdh= :lxdh,khmc= :khmc where zddh= :zddh "));
+            setDepositValues(q, v);
+            q->setParam(QStringLiteral("zddh"), receipts.depositNumber);
+            q->exec();
+        }
+        return std::nullopt;
+    }
+
+    // The values a deposit receipt takes from the contract.
+    void setDepositValues(Query *q, const Converted &v)
+    {
+        q->setParam(QStringLiteral("hkje"), v.djje);
+        q->setParam(QStringLiteral("djrq"), v.qdrq);
+        q->setParam(QStringLiteral("czy"), sqlText(m_request.operatorCode));
+        q->setParam(QStringLiteral("lxdh"), sqlText(m_f.khdh));
+        q->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
+    }
+
+    void insertDeposit(const Converted &v)
+    {
         DocNumber::insertWithNumber(m_db, DocNumber::Kind::Receipt, [&](const QString &number) {
             Query *q = m_db->qin;
             q->close();
@@ -393,13 +471,9 @@ private:
             q->setParam(QStringLiteral("zddh"), number);
             q->setParam(QStringLiteral("sddh"), sqlText(QString()));
             q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
-            q->setParam(QStringLiteral("zy"), QStringLiteral("定金"));
-            q->setParam(QStringLiteral("hkje"), v.djje);
-            q->setParam(QStringLiteral("djrq"), v.qdrq);
-            q->setParam(QStringLiteral("czy"), sqlText(m_request.operatorCode));
-            q->setParam(QStringLiteral("lxdh"), sqlText(m_f.khdh));
-            q->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
-            q->setParam(QStringLiteral("bz"), QStringLiteral("应收款"));
+            q->setParam(QStringLiteral("zy"), depositNote());
+            setDepositValues(q, v);
+            q->setParam(QStringLiteral("bz"), receiptRemark());
             q->setParam(QStringLiteral("xcrq"), QVariant(QMetaType::fromType<QDateTime>()));
             q->exec();
         });
@@ -412,6 +486,45 @@ private:
 };
 
 } // namespace
+
+Receipts receiptsOf(Tdbhouse *db, const QString &htbh)
+{
+    Query *q = db->qsj;
+    start(q, QStringLiteral("select zddh,sddh,zy,bz,hkje from h_hkb where htbh= :htbh "));
+    q->add(QStringLiteral(" order by djrq,zddh "));
+    q->setParam(QStringLiteral("htbh"), sqlText(htbh));
+    q->open();
+    Receipts r;
+    for (q->first(); !q->eof(); q->next()) {
+        const bool deposit = r.depositNumber.isEmpty()
+            && q->text(QStringLiteral("zy")) == depositNote()
+            && q->text(QStringLiteral("bz")) == receiptRemark()
+            && q->text(QStringLiteral("sddh")).isEmpty();
+        if (deposit) {
+            r.depositNumber = q->text(QStringLiteral("zddh"));
+            r.deposit = q->number(QStringLiteral("hkje"));
+        } else {
+            ++r.others;
+        }
+    }
+    q->close();
+    return r;
+}
+
+std::optional<double> storedDeposit(Tdbhouse *db, const QString &zddjh)
+{
+    Query *q = db->qcx;
+    start(q, QStringLiteral("select htbh from h_htb where zddjh= :zddjh "));
+    q->setParam(QStringLiteral("zddjh"), sqlText(zddjh));
+    q->open();
+    if (q->isEmpty()) {
+        q->close();
+        return std::nullopt;
+    }
+    const QString htbh = q->text(QStringLiteral("htbh"));
+    q->close();
+    return receiptsOf(db, htbh).deposit;
+}
 
 QString changedElsewhereMessage()
 {

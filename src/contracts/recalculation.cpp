@@ -1,6 +1,7 @@
 #include "recalculation.h"
 
 #include "contractfields.h"
+#include "decimal.h"
 #include "textformat.h"
 
 #include <cmath>
@@ -38,32 +39,38 @@ bool run(ContractFields &f)
         const auto price = TextFormat::parseDecimal(l.dj);
         if (!price)
             return false;
-        // A product beyond the range of numbers leaves the amount empty, so
-        // that saving names it instead of storing a wrong one.
+        // A product beyond the range of numbers leaves the amount and the
+        // total empty, so that saving names them instead of storing a wrong
+        // or earlier one.
         const double amount = *quantity * *price;
         if (!std::isfinite(amount)) {
             l.je.clear();
+            f.zje.clear();
             return false;
         }
         l.je = TextFormat::decimal(amount);
     }
 
-    double quantities = 0;
+    // Totals are added as decimals: 0.1 + 0.2 is 0.3.
+    Decimal quantitySum;
     for (const ContractLine &l : f.lines)
-        quantities += TextFormat::parseDecimal(l.sl).value_or(0);
+        quantitySum += Decimal::fromDouble(TextFormat::parseDecimal(l.sl).value_or(0));
+    const double quantities = quantitySum.toDouble();
     if (!std::isfinite(quantities)) {
         f.zsl.clear();
+        f.zje.clear();
         return false;
     }
     f.zsl = TextFormat::decimal(quantities);
 
-    double amounts = 0;
+    Decimal amountSum;
     for (const ContractLine &l : f.lines) {
         const auto amount = TextFormat::parseDecimal(l.je);
         if (!amount)
             return false;
-        amounts += *amount;
+        amountSum += Decimal::fromDouble(*amount);
     }
+    const double amounts = amountSum.toDouble();
     if (!std::isfinite(amounts)) {
         f.zje.clear();
         return false;

@@ -10,8 +10,8 @@ namespace Recalculation {
 // the total quantity and the total amount in the general decimal form,
 // unrounded. Stops silently at the first field that is not a number, keeping
 // what it wrote before; a line amount or total too large for a number is
-// left empty. Does nothing without a buyer. Returns whether it ran to the
-// end.
+// left empty, and so is the total amount then. Does nothing without a buyer.
+// Returns whether it ran to the end.
 bool run(ContractFields &fields);
 
 } // namespace Recalculation

@@ -1,6 +1,7 @@
 #include "tformxzhtr.h"
 
 #include "contractform.h"
+#include "decimal.h"
 #include "docnumber.h"
 #include "prompter.h"
 #include "query.h"
@@ -120,10 +121,27 @@ ContractFields TFormxzhtr::fields() const
     return m_form->fields();
 }
 
+ContractFields TFormxzhtr::printedFields() const
+{
+    ContractFields f = fields();
+    if (m_mode != Mode::Change)
+        return f;
+    const auto shown
+        = TextFormat::parseDecimal(f.djje.trimmed().isEmpty() ? QStringLiteral("0") : f.djje);
+    const auto loaded = TextFormat::parseDecimal(
+        m_loadedDeposit.trimmed().isEmpty() ? QStringLiteral("0") : m_loadedDeposit);
+    if (!shown || !loaded || Decimal::fromDouble(*shown) != Decimal::fromDouble(*loaded))
+        return f; // a deposit typed in: printed as typed
+    if (const auto deposit = ContractStore::storedDeposit(Tdbhouse::instance(), f.zddjh))
+        f.djje = TextFormat::decimal(*deposit);
+    return f;
+}
+
 void TFormxzhtr::prepareNew()
 {
     m_mode = Mode::New;
     m_loadedIid = 0;
+    m_loadedDeposit.clear();
     reset();
 }
 
@@ -192,6 +210,7 @@ void TFormxzhtr::loadForChange(const ContractFields &f, qint64 iid)
 {
     m_mode = Mode::Change;
     m_loadedIid = iid;
+    m_loadedDeposit = f.djje;
 
     // Field by field, in this order: the buyer comes before the lines, so the
     // quantities and prices loaded run the recalculation as typed ones do.
@@ -354,6 +373,7 @@ bool TFormxzhtr::save()
     request.fields = fields();
     request.mode = m_mode;
     request.loadedIid = m_loadedIid;
+    request.loadedDeposit = m_loadedDeposit;
     request.operatorCode = session().operatorCode;
     const ContractStore::SaveResult r
         = ContractStore::save(Tdbhouse::instance(), request, *TGlobal::instance());

@@ -40,6 +40,10 @@ public:
     qint64 loadedIid() const { return m_loadedIid; }
     ContractForm *form() const { return m_form; }
     ContractFields fields() const;
+    // The fields as the contract is printed. For a stored contract whose
+    // 付款金额(定金) still shows the amount paid as loaded, the deposit is
+    // its deposit receipt's amount instead (0 without one).
+    ContractFields printedFields() const;
 
     QPushButton *resetButton() const { return m_resetButton; }
     QPushButton *printButton() const { return m_printButton; }
@@ -83,5 +87,6 @@ private:
     QPushButton *m_designButton;
     Mode m_mode = Mode::New;
     qint64 m_loadedIid = 0;
+    QString m_loadedDeposit; // 付款金额(定金) as loaded for a change
     bool m_recalculating = false;
 };

@@ -150,8 +150,10 @@ bool reportDesign(const ContractFields &contract, QWidget *parent, Tdbhouse *db)
 
 void installContractPrinting()
 {
-    TFormxzhtr::setPrintPreviewHook(
-        [](TFormxzhtr *editor) { ContractPrinting::printPreview(editor->fields(), editor); });
-    TFormxzhtr::setReportDesignHook(
-        [](TFormxzhtr *editor) { ContractPrinting::reportDesign(editor->fields(), editor); });
+    TFormxzhtr::setPrintPreviewHook([](TFormxzhtr *editor) {
+        ContractPrinting::printPreview(editor->printedFields(), editor);
+    });
+    TFormxzhtr::setReportDesignHook([](TFormxzhtr *editor) {
+        ContractPrinting::reportDesign(editor->printedFields(), editor);
+    });
 }

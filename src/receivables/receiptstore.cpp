@@ -1,5 +1,6 @@
 #include "receiptstore.h"
 
+#include "contractamounts.h"
 #include "docnumber.h"
 #include "query.h"
 #include "tdbhouse.h"
@@ -45,20 +46,6 @@ void insertReceipt(Tdbhouse *db, const NewReceipt &r, const QString &number)
     q->exec();
 }
 
-// Moves amount from the owed to the paid amount of the contract (a negative
-// amount moves it back); returns the contracts changed.
-int movePayment(Tdbhouse *db, const QString &contractNumber, double amount)
-{
-    Query *q = db->qup;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("update h_htb set djje=djje+ :t0,wfkje=wfkje- :t1  where htbh= :htbh "));
-    q->setParam(QStringLiteral("t0"), amount);
-    q->setParam(QStringLiteral("t1"), amount);
-    q->setParam(QStringLiteral("htbh"), contractNumber);
-    return q->exec();
-}
-
 void keepNotePhrase(Tdbhouse *db, const QString &note)
 {
     Query *q = db->qcx;
@@ -84,13 +71,16 @@ void keepNotePhrase(Tdbhouse *db, const QString &note)
 QString record(Tdbhouse *db, const NewReceipt &receipt)
 {
     Transaction tx(db);
-    const QString number = DocNumber::insertWithNumber(
-        db, DocNumber::Kind::Receipt,
-        [db, &receipt](const QString &n) { insertReceipt(db, receipt, n); }, receipt.number);
-    if (movePayment(db, receipt.contractNumber, receipt.amount) == 0) {
+    // The contract first: a client storing a receipt of the same contract at
+    // the same time waits here, and then counts this one in what it writes.
+    if (ContractAmounts::lock(db, receipt.contractNumber) == 0) {
         throw ReceiptRefused(QStringLiteral("合同编号为“%1”的合同已不存在，应收款没有保存！")
                                  .arg(receipt.contractNumber));
     }
+    const QString number = DocNumber::insertWithNumber(
+        db, DocNumber::Kind::Receipt,
+        [db, &receipt](const QString &n) { insertReceipt(db, receipt, n); }, receipt.number);
+    ContractAmounts::settle(db, receipt.contractNumber);
     if (!receipt.note.isEmpty())
         keepNotePhrase(db, receipt.note);
     tx.commit();
@@ -100,8 +90,9 @@ QString record(Tdbhouse *db, const NewReceipt &receipt)
 bool remove(Tdbhouse *db, const ListedReceipt &receipt)
 {
     Transaction tx(db);
+    ContractAmounts::lock(db, receipt.contractNumber);
     // One statement finds and deletes the receipt: of two operators deleting
-    // it at once, only the one whose delete removed it reverses the amount,
+    // it at once, only the one whose delete removed it settles the amounts,
     // and a later receipt under the same number is never taken for it. The
     // amount is compared within a hair, as it went through a double both ways;
     // an empty text may be stored or bound as NULL.
@@ -109,7 +100,8 @@ bool remove(Tdbhouse *db, const ListedReceipt &receipt)
     del->close();
     del->clear();
     del->add(QStringLiteral("delete from h_hkb where zddh= :zddh and htbh= :htbh "));
-    del->add(QStringLiteral(" and coalesce(sddh,'')=coalesce(:sddh,'') and coalesce(zy,'')=coalesce(:zy,'') "));
+    del->add(QStringLiteral(
+        " and coalesce(sddh,'')=coalesce(:sddh,'') and coalesce(zy,'')=coalesce(:zy,'') "));
     del->add(QStringLiteral(" and hkje> :low and hkje< :high "));
     del->setParam(QStringLiteral("zddh"), receipt.number);
     del->setParam(QStringLiteral("htbh"), receipt.contractNumber);
@@ -120,7 +112,7 @@ bool remove(Tdbhouse *db, const ListedReceipt &receipt)
     del->setParam(QStringLiteral("high"), receipt.amount + hair);
     if (del->exec() == 0)
         return false;
-    movePayment(db, receipt.contractNumber, -receipt.amount);
+    ContractAmounts::settle(db, receipt.contractNumber);
     tx.commit();
     return true;
 }

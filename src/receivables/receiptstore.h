@@ -46,19 +46,21 @@ public:
     using DbError::DbError;
 };
 
-// The writes of the receivables windows. Each runs in one transaction, and the
-// amounts of a contract are changed by the database from what it stores, so
-// payments that several operators record at once all count.
+// The writes of the receivables windows. Each runs in one transaction that
+// first locks the contract, then writes the receipt and sets the contract's
+// paid amount to the sum of its stored receipts and its owed amount to the
+// total less that (ContractAmounts), so payments that several operators
+// record at once all count and the amounts are exact to the decimals entered.
 namespace ReceiptStore {
 
-// Stores the receipt, adds its amount to the contract's paid amount (djje) and
-// takes it from the amount owed (wfkje), and adds a note that is not yet a
+// Stores the receipt, settles the contract's paid amount (djje) and amount
+// owed (wfkje) with it, and adds a note that is not yet a
 // note phrase to x_zyb. A proposed number that another client has taken
 // meanwhile is replaced by the next free one. Returns the number stored.
 // Throws ReceiptRefused when no contract has the number, DbError on failure.
 QString record(Tdbhouse *db, const NewReceipt &receipt);
 
-// Deletes the receipt and gives its amount back to its contract: the paid
+// Deletes the receipt and settles its contract's amounts without it: the paid
 // amount falls and the amount owed rises. Returns false, with nothing changed,
 // when the receipt is no longer stored as listed (another operator deleted it,
 // whether or not its number has been given to a later receipt since).

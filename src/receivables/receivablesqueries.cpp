@@ -1,5 +1,6 @@
 #include "receivablesqueries.h"
 
+#include "contractamounts.h"
 #include "query.h"
 #include "readsnapshot.h"
 #include "tdbhouse.h"
@@ -14,14 +15,6 @@ void start(Query *q, const QString &line)
     q->close();
     q->clear();
     q->add(line);
-}
-
-double readSum(Query *q)
-{
-    q->open();
-    const double sum = q->number(QStringLiteral("expr1001"));
-    q->close();
-    return sum;
 }
 
 } // namespace
@@ -86,10 +79,10 @@ void openContractReceipts(Tdbhouse *db, const QString &contractNumber)
     q->open();
 }
 
-double openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
+OwedTotals openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
 {
     const QString khmc = u'%' + buyer + u'%';
-    // The list and its total read one state of the database.
+    // The list and its totals read one state of the database.
     ReadSnapshot snapshot(db);
     Query *list = db->qzqk;
     start(
@@ -100,38 +93,52 @@ double openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
     list->setParam(QStringLiteral("wfkje"), 0.0);
     list->open();
 
-    Query *sum = db->qsum;
-    start(sum,
-          QStringLiteral("select sum(wfkje) as expr1001  from h_htb where (khmc like :khmc  ) "
+    // The same contracts one by one, added up here: a database adds
+    // floating-point numbers, and fifty contracts owing 99.99 would come to
+    // 4999.49999999999.
+    Query *rows = db->qsum;
+    start(rows,
+          QStringLiteral("select khmc,wfkje from h_htb where (khmc like :khmc  ) "
                          "and wfkje> :wfkje   "));
-    sum->setParam(QStringLiteral("khmc"), khmc);
-    sum->setParam(QStringLiteral("wfkje"), 0.0);
-    return readSum(sum);
+    rows->setParam(QStringLiteral("khmc"), khmc);
+    rows->setParam(QStringLiteral("wfkje"), 0.0);
+    rows->open();
+    QHash<QString, Decimal> sums;
+    Decimal total;
+    const int name = rows->columnIndex(QStringLiteral("khmc"));
+    const int owed = rows->columnIndex(QStringLiteral("wfkje"));
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const Decimal amount = Decimal::fromDouble(rows->valueAt(r, owed).toDouble());
+        sums[rows->textAt(r, name)] += amount;
+        total += amount;
+    }
+    rows->close();
+
+    OwedTotals t;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        t.perBuyer.insert(it.key(), it.value().toDouble());
+    t.total = total.toDouble();
+    return t;
 }
 
 double openReceipts(Tdbhouse *db, const ReceiptFilter &f)
 {
     Query *list = db->qhkmx;
-    Query *sum = db->qsum;
-    const QString khmc = u'%' + f.buyer + u'%';
     start(list, QStringLiteral("select * from h_hkb where khmc like :khmc "));
-    start(sum, QStringLiteral("select sum(hkje) as expr1001 from h_hkb where khmc like :khmc "));
-    const auto both = [&](const QString &line, const QString &name, const QVariant &value) {
-        for (Query *q : { list, sum }) {
-            if (!line.isEmpty())
-                q->add(line);
-            q->setParam(name, value);
-        }
-    };
-    both(QString(), QStringLiteral("khmc"), khmc);
-    if (f.from)
-        both(QStringLiteral(" and djrq>= :rq0 "), QStringLiteral("rq0"), *f.from);
-    if (f.to)
-        both(QStringLiteral(" and djrq<= :rq1 "), QStringLiteral("rq1"), *f.to);
+    list->setParam(QStringLiteral("khmc"), QString(u'%' + f.buyer + u'%'));
+    if (f.from) {
+        list->add(QStringLiteral(" and djrq>= :rq0 "));
+        list->setParam(QStringLiteral("rq0"), *f.from);
+    }
+    if (f.to) {
+        list->add(QStringLiteral(" and djrq<= :rq1 "));
+        list->setParam(QStringLiteral("rq1"), *f.to);
+    }
     list->add(f.byBuyer ? QStringLiteral(" order by khmc ") : QStringLiteral(" order by djrq "));
-    ReadSnapshot snapshot(db);
     list->open();
-    return readSum(sum);
+    // The sum of what is listed, added up as decimals rather than by the
+    // database in floating point.
+    return ContractAmounts::sum(*list, QStringLiteral("hkje")).toDouble();
 }
 
 } // namespace ReceivablesQueries

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -38,9 +39,19 @@ void openContracts(Tdbhouse *db, const ContractFilter &filter);
 // qhkmxcx: the receipts of one contract, oldest first.
 void openContractReceipts(Tdbhouse *db, const QString &contractNumber);
 
+// What the buyers owe, each added up as decimals from their contracts' owed
+// amounts, so that a total is the exact sum of what the contracts show.
+struct OwedTotals
+{
+    QHash<QString, double> perBuyer; // by the buyer's name as stored
+    double total = 0;
+};
+
 // qzqk: what each buyer whose name contains the text still owes, counting
-// only contracts with something owed; returns the grand total (qsum).
-double openOwedPerBuyer(Tdbhouse *db, const QString &buyer);
+// only contracts with something owed. The database adds up its rows in
+// floating point; the exact sums, per buyer and in all, are returned, read
+// from the contracts themselves (qsum) in the same state of the database.
+OwedTotals openOwedPerBuyer(Tdbhouse *db, const QString &buyer);
 
 // Conditions of the receipts by buyer.
 struct ReceiptFilter
@@ -51,7 +62,8 @@ struct ReceiptFilter
     bool byBuyer = false; // ordered by buyer instead of date
 };
 
-// qhkmx: the receipts that match; returns the sum of their amounts (qsum).
+// qhkmx: the receipts that match; returns the sum of the amounts listed,
+// added up as decimals.
 double openReceipts(Tdbhouse *db, const ReceiptFilter &filter);
 
 } // namespace ReceivablesQueries

@@ -3,6 +3,7 @@
 #include "datefield.h"
 #include "gridbinder.h"
 #include "gridexport.h"
+#include "owedmodel.h"
 #include "prompter.h"
 #include "query.h"
 #include "receivablesqueries.h"
@@ -148,7 +149,8 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     Tdbhouse *db = Tdbhouse::instance();
     db->qzqk->close();
     db->qhkmx->close();
-    GridBinder::bind(m_owed, db->qzqk_s, owedColumns());
+    m_owedModel = new OwedModel(db->qzqk, this);
+    GridBinder::bind(m_owed, m_owedModel, owedColumns());
     m_owed->setItemDelegate(new CentredDelegate(m_owed));
     GridBinder::bind(m_receipts, db->qhkmx_s, receiptColumns());
 
@@ -208,9 +210,11 @@ void TFormyskcx::showEvent(QShowEvent *event)
 void TFormyskcx::countOwed()
 {
     runCommand(this, [this] {
-        const double total
+        m_owedModel->setTotals({});
+        const ReceivablesQueries::OwedTotals owed
             = ReceivablesQueries::openOwedPerBuyer(Tdbhouse::instance(), m_owedBuyer->text());
-        m_owedTotal->setText(TextFormat::decimal(total));
+        m_owedModel->setTotals(owed.perBuyer);
+        m_owedTotal->setText(TextFormat::decimal(owed.total));
     });
 }
 

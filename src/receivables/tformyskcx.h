@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class DateField;
+class OwedModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +63,7 @@ private:
     QRadioButton *m_byDate;
     QRadioButton *m_byBuyer;
     QTableView *m_owed;
+    OwedModel *m_owedModel = nullptr;
     QTableView *m_receipts;
     QLabel *m_owedTotal = nullptr;
     QLabel *m_receiptTotal = nullptr;

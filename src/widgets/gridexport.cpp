@@ -47,7 +47,8 @@ private:
 
 // The cells of one record. A list model's values are read straight from its
 // result, as its Edit role gives them, without going through data(), for as
-// long as the model is not reset.
+// long as the model is not reset; a model derived from it may show other
+// values, and is read through data().
 class RecordCells
 {
     Q_DISABLE_COPY_MOVE(RecordCells)
@@ -58,7 +59,8 @@ public:
         , m_columns(columns)
         , m_cells(size_t(columns.size()))
     {
-        if (const auto *list = qobject_cast<const QueryModel *>(model)) {
+        const auto *list = qobject_cast<const QueryModel *>(model);
+        if (list && list->metaObject() == &QueryModel::staticMetaObject) {
             m_query = list->query();
             for (int column : columns) {
                 const int c = list->resultColumn(column);

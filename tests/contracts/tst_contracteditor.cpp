@@ -4,6 +4,7 @@
 #include "datefield.h"
 #include "docnumber.h"
 #include "modaldriver.h"
+#include "receiptstore.h"
 #include "textformat.h"
 #include "tformdckhxx.h"
 #include "tformdcsp.h"
@@ -394,6 +395,76 @@ private Q_SLOTS:
         QCOMPARE(change.result(), int(QDialog::Accepted));
         QVERIFY(!change.isVisible());
         QCOMPARE(m_fx->count(QStringLiteral("h_htb")), 1);
+    }
+
+    // Another operator records or deletes a receipt while this editor has
+    // the contract open: the change saved afterwards keeps what the receipts
+    // make, under the contract's new number when it was renumbered.
+    void staleEditorKeepsReceipts_data()
+    {
+        QTest::addColumn<bool>("deleteDeposit"); // else a payment of 500
+        QTest::addColumn<QString>("newNumber"); // empty: unchanged
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<int>("receipts");
+        QTest::newRow("payment recorded meanwhile") << false << "" << 1500.0 << 2;
+        QTest::newRow("deposit deleted meanwhile") << true << "" << 0.0 << 0;
+        QTest::newRow("payment recorded, then renumbered") << false << "HT-9" << 1500.0 << 2;
+    }
+    void staleEditorKeepsReceipts()
+    {
+        QFETCH(bool, deleteDeposit);
+        QFETCH(QString, newNumber);
+        QFETCH(double, paid);
+        QFETCH(int, receipts);
+        ContractStore::SaveRequest stored;
+        stored.fields
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
+        QVERIFY(ContractStore::save(&m_fx->db, stored, m_fx->settings).saved);
+        Query *list = m_fx->db.qhtcx;
+        list->close();
+        list->clear();
+        list->add(QStringLiteral("select * from h_htb"));
+        list->open();
+        TFormxzhtr e;
+        e.prepareChange(*list);
+        QCOMPARE(text(e, "djje"), QStringLiteral("1000"));
+
+        Tdbhouse other(QStringLiteral("other-operator"));
+        QString error;
+        QVERIFY2(other.openConnection(m_fx->tdb.settings(), &error), qPrintable(error));
+        if (deleteDeposit) {
+            Query *q = other.qcx;
+            q->close();
+            q->clear();
+            q->add(QStringLiteral("select * from h_hkb"));
+            q->open();
+            QVERIFY(ReceiptStore::remove(&other, ListedReceipt::fromCurrentRow(*q)));
+        } else {
+            NewReceipt r;
+            r.contractNumber = QStringLiteral("HT-1");
+            r.note = QStringLiteral("货款");
+            r.amount = 500;
+            r.date = QDate(2024, 3, 6);
+            ReceiptStore::record(&other, r);
+        }
+
+        type(e, "khdz", QStringLiteral("新地址"));
+        if (!newNumber.isEmpty())
+            type(e, "htbh", newNumber);
+        e.show();
+        e.saveButton()->click();
+        QCOMPARE(m_fx->prompter.lastMessage(), QStringLiteral("修改成功！"));
+        const QString number = newNumber.isEmpty() ? QStringLiteral("HT-1") : newNumber;
+        Query *q = m_fx->contract(stored.fields.zddjh);
+        QCOMPARE(q->text(QStringLiteral("htbh")), number);
+        QCOMPARE(q->number(QStringLiteral("djje")), paid);
+        QCOMPARE(q->number(QStringLiteral("wfkje")), 5040 - paid);
+        q->close();
+        const QString where = QStringLiteral("where htbh= :htbh");
+        QCOMPARE(
+            m_fx->count(QStringLiteral("h_hkb"), where, { { QStringLiteral("htbh"), number } }),
+            receipts);
+        QCOMPARE(m_fx->count(QStringLiteral("h_hkb")), receipts);
     }
 
     void printButtonsCallTheirHooks()

@@ -2,6 +2,7 @@
 #include "contractstore.h"
 #include "dberror.h"
 #include "docnumber.h"
+#include "receiptstore.h"
 
 #include <QApplication>
 
@@ -17,14 +18,73 @@ class TestContractSave : public QObject
 
     std::unique_ptr<ContractFixture> m_fx;
 
-    SaveResult save(const ContractFields &f, Mode mode = Mode::New, qint64 iid = 0)
+    // A save as the editor makes it; a change loaded the paid amount the
+    // contract list showed, unless another is given.
+    SaveResult save(const ContractFields &f,
+                    Mode mode = Mode::New,
+                    qint64 iid = 0,
+                    const QString &loadedDeposit = QString())
     {
         ContractStore::SaveRequest r;
         r.fields = f;
         r.mode = mode;
         r.loadedIid = iid;
+        r.loadedDeposit = loadedDeposit;
+        if (mode == Mode::Change && loadedDeposit.isNull())
+            r.loadedDeposit = paidShown(iid);
         r.operatorCode = QStringLiteral("admin");
         return ContractStore::save(&m_fx->db, r, m_fx->settings);
+    }
+
+    // The paid amount as the contract list shows it.
+    QString paidShown(qint64 iid)
+    {
+        Query *q = m_fx->select(QStringLiteral("select djje from h_htb where iid= :iid"),
+                                { { QStringLiteral("iid"), iid } });
+        const QString shown = q->isEmpty() ? QString() : q->text(QStringLiteral("djje"));
+        q->close();
+        return shown;
+    }
+
+    // A payment recorded in the collections window.
+    void pay(const QString &htbh, double amount)
+    {
+        NewReceipt r;
+        r.contractNumber = htbh;
+        r.manualNumber = QStringLiteral("SD-1");
+        r.note = QStringLiteral("货款");
+        r.amount = amount;
+        r.date = QDate(2024, 3, 6);
+        r.operatorCode = QStringLiteral("admin");
+        ReceiptStore::record(&m_fx->db, r);
+    }
+
+    // The receipts of a contract number, oldest first, as
+    // "number note amount date manual-number".
+    QStringList receiptRows(const QString &htbh)
+    {
+        Query *q = m_fx->select(QStringLiteral("select * from h_hkb where htbh= :htbh "
+                                               "order by djrq,zddh"),
+                                { { QStringLiteral("htbh"), htbh } });
+        QStringList rows;
+        for (q->first(); !q->eof(); q->next()) {
+            rows << QStringList { q->text(QStringLiteral("zddh")), q->text(QStringLiteral("zy")),
+                                  q->text(QStringLiteral("hkje")), q->text(QStringLiteral("djrq")),
+                                  q->text(QStringLiteral("sddh")) }
+                        .join(u' ');
+        }
+        q->close();
+        return rows;
+    }
+
+    // The paid and owed amounts stored with a contract.
+    std::pair<double, double> amounts(const QString &zddjh)
+    {
+        Query *q = m_fx->contract(zddjh);
+        const std::pair<double, double> a { q->number(QStringLiteral("djje")),
+                                            q->number(QStringLiteral("wfkje")) };
+        q->close();
+        return a;
     }
 
     // A stored contract and its identity, saved as new.
@@ -253,53 +313,116 @@ private Q_SLOTS:
         QCOMPARE(m_fx->count(QStringLiteral("h_hkb")), 0);
     }
 
+    // What a change does to the receipts: only the deposit receipt is ever
+    // written, changed in place or removed; a payment stays as it was
+    // recorded; a new contract number takes every receipt along; the paid
+    // amount is what the receipts add up to.
     void depositRules_data()
     {
-        QTest::addColumn<QString>("firstDeposit");
-        QTest::addColumn<double>("laterPayment"); // 0: none
+        QTest::addColumn<QString>("firstDeposit"); // saved with the new contract
+        QTest::addColumn<double>("payment"); // recorded afterwards; 0: none
         QTest::addColumn<QString>("newNumber"); // empty: unchanged
-        QTest::addColumn<QString>("deposit");
-        QTest::addColumn<int>("oldRows");
-        QTest::addColumn<double>("oldSum");
-        QTest::addColumn<int>("newRows");
-        QTest::newRow("deposit 0 writes nothing") << "0" << 0.0 << ""
-                                                  << "0" << 0 << 0.0 << 0;
-        QTest::newRow("deposit 0 keeps the earlier row") << "1000" << 0.0 << ""
-                                                         << "0" << 1 << 1000.0 << 0;
-        QTest::newRow("the one row is replaced") << "1000" << 0.0 << ""
-                                                 << "1500" << 1 << 1500.0 << 0;
-        QTest::newRow("two rows stay") << "1000" << 500.0 << ""
-                                       << "1500" << 2 << 1500.0 << 0;
-        QTest::newRow("a new number gets its own deposit") << "1000" << 0.0 << "HT-9"
-                                                           << "1000" << 1 << 1000.0 << 1;
+        QTest::addColumn<QString>("deposit"); // 付款金额(定金) when the change is saved
+        QTest::addColumn<QStringList>("receipts"); // "note amount", oldest first
+        QTest::addColumn<double>("paid");
+        QTest::newRow("deposit unchanged") << "1000" << 0.0 << ""
+                                           << "1000" << QStringList { "定金 1000" } << 1000.0;
+        QTest::newRow("deposit changed in place")
+            << "1000" << 0.0 << ""
+            << "1500" << QStringList { "定金 1500" } << 1500.0;
+        QTest::newRow("deposit 0 removes the deposit receipt") << "1000" << 0.0 << ""
+                                                               << "0" << QStringList {} << 0.0;
+        QTest::newRow("deposit given later") << "0" << 0.0 << ""
+                                             << "800" << QStringList { "定金 800" } << 800.0;
+        QTest::newRow("paid so far kept beside a payment")
+            << "1000" << 500.0 << ""
+            << "1500" << QStringList { "定金 1000", "货款 500" } << 1500.0;
+        QTest::newRow("the only receipt is a payment")
+            << "0" << 500.0 << ""
+            << "500" << QStringList { "货款 500" } << 500.0;
+        QTest::newRow("renumbered with its receipts")
+            << "1000" << 500.0 << "HT-9"
+            << "1500" << QStringList { "定金 1000", "货款 500" } << 1500.0;
+        QTest::newRow("renumbered with a changed deposit")
+            << "1000" << 0.0 << "HT-9"
+            << "1200" << QStringList { "定金 1200" } << 1200.0;
     }
     void depositRules()
     {
         QFETCH(QString, firstDeposit);
-        QFETCH(double, laterPayment);
+        QFETCH(double, payment);
         QFETCH(QString, newNumber);
         QFETCH(QString, deposit);
-        QFETCH(int, oldRows);
-        QFETCH(double, oldSum);
-        QFETCH(int, newRows);
+        QFETCH(QStringList, receipts);
+        QFETCH(double, paid);
         ContractFields f
             = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         f.djje = firstDeposit;
         const qint64 iid = stored(f);
-        if (laterPayment != 0)
-            m_fx->insertReceipt(QStringLiteral("HK24030600100001"), QStringLiteral("HT-1"),
-                                laterPayment);
+        if (payment != 0)
+            pay(QStringLiteral("HT-1"), payment);
+        const QStringList before = receiptRows(QStringLiteral("HT-1"));
 
         if (!newNumber.isEmpty())
             f.htbh = newNumber;
         f.djje = deposit;
         const SaveResult r = save(f, Mode::Change, iid);
         QVERIFY2(r.saved, qPrintable(r.message));
-        const Receipts old = receipts(QStringLiteral("HT-1"));
-        QCOMPARE(old.rows, oldRows);
-        QCOMPARE(old.sum, oldSum);
+
+        const QStringList after = receiptRows(f.htbh);
+        QStringList shown;
+        for (const QString &row : after)
+            shown << row.section(u' ', 1, 2);
+        QCOMPARE(shown, receipts);
         if (!newNumber.isEmpty())
-            QCOMPARE(receipts(newNumber).rows, newRows);
+            QCOMPARE(receiptRows(QStringLiteral("HT-1")), QStringList());
+        // The payment is untouched, the deposit receipt keeps its number.
+        for (const QString &row : after) {
+            const QString number = row.section(u' ', 0, 0);
+            const QStringList was = before.filter(number);
+            if (row.section(u' ', 1, 1) == QStringLiteral("货款"))
+                QCOMPARE(was, QStringList { row });
+            else if (!before.isEmpty() && before.first().contains(QStringLiteral("定金")))
+                QCOMPARE(number, before.first().section(u' ', 0, 0));
+        }
+        QCOMPARE(amounts(f.zddjh), std::make_pair(paid, 5040 - paid));
+    }
+
+    // Beside other receipts 付款金额(定金) shows the amount paid so far: a
+    // changed value cannot be a deposit, and the save says so.
+    void depositChangeRefused_data()
+    {
+        QTest::addColumn<QString>("firstDeposit");
+        QTest::addColumn<QString>("deposit");
+        QTest::newRow("deposit and a payment") << "1000"
+                                               << "2000";
+        QTest::newRow("a payment only") << "0"
+                                        << "600";
+    }
+    void depositChangeRefused()
+    {
+        QFETCH(QString, firstDeposit);
+        QFETCH(QString, deposit);
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
+        f.djje = firstDeposit;
+        const qint64 iid = stored(f);
+        pay(QStringLiteral("HT-1"), 500);
+        const QString shown = paidShown(iid);
+        const QStringList before = receiptRows(QStringLiteral("HT-1"));
+
+        f.djje = deposit;
+        f.khdz = QStringLiteral("不应保存的地址");
+        const SaveResult r = save(f, Mode::Change, iid);
+        QVERIFY(!r.saved);
+        QCOMPARE(r.field, QStringLiteral("djje"));
+        QCOMPARE(r.message,
+                 QStringLiteral("这份合同除定金外已有其他收款，“付款金额(定金)”显示的是已付款合计"
+                                "（打开时为%1），不能在合同中修改。收款请在“合同收款情况管理”中"
+                                "登记或删除；保存合同的其他修改，请把付款金额(定金)改回%1。")
+                     .arg(shown));
+        QCOMPARE(m_fx->iidOf(f.zddjh), iid);
+        QCOMPARE(receiptRows(QStringLiteral("HT-1")), before);
     }
 
     void priceMemory_data()

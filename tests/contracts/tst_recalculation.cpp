@@ -103,6 +103,40 @@ private Q_SLOTS:
         QCOMPARE(f.zsl, QStringLiteral("0"));
     }
 
+    // A product or a sum beyond the range of numbers empties what it would
+    // have written and the total, so that no earlier value stays on show.
+    void overflowEmptiesAmountAndTotal_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("amounts");
+        QTest::addColumn<QString>("zsl");
+        QTest::newRow("line amount") << "2*5 1e300*1e300"
+                                     << "10  7 7 7"
+                                     << "5";
+        QTest::newRow("total amount") << "1*1.7e308 1*1.7e308"
+                                      << "1.7E308 1.7E308 0 0 0"
+                                      << "2";
+        QTest::newRow("total quantity") << "1.7e308*0 1.7e308*0"
+                                        << "0 0 0 0 0"
+                                        << "";
+    }
+    void overflowEmptiesAmountAndTotal()
+    {
+        QFETCH(QString, lines);
+        QFETCH(QString, amounts);
+        QFETCH(QString, zsl);
+        ContractFields f = contract(QStringLiteral("买方"), lines);
+        // What the fields showed before the last change.
+        for (ContractLine &l : f.lines)
+            l.je = QStringLiteral("7");
+        f.zje = QStringLiteral("1234");
+        f.zsl = QStringLiteral("5");
+        QVERIFY(!Recalculation::run(f));
+        QCOMPARE(TestRecalculation::amounts(f), amounts);
+        QCOMPARE(f.zsl, zsl);
+        QCOMPARE(f.zje, QString());
+    }
+
     // The total is the sum of the amounts as computed, and replaces a typed
     // total.
     void typedTotalIsReplaced()

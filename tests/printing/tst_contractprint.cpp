@@ -1,7 +1,9 @@
 #include "../report/pdftools.h"
+#include "contractamounts.h"
 #include "contractform.h"
 #include "contractprint.h"
 #include "contractprinting.h"
+#include "contractstore.h"
 #include "dberror.h"
 #include "demodata.h"
 #include "modaldriver.h"
@@ -612,6 +614,82 @@ private Q_SLOTS:
         });
         editor.designButton()->click();
         QCOMPARE(opened, QStringLiteral("ReportDesigner"));
+        QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.lastMessage()));
+    }
+
+    // A stored contract prints its deposit, not the amount paid so far that
+    // its 付款金额(定金) shows; a deposit typed over prints as typed.
+    void storedContractPrintsItsDeposit_data()
+    {
+        QTest::addColumn<QString>("deposit"); // saved with the contract
+        QTest::addColumn<double>("payment"); // recorded later; 0: none
+        QTest::addColumn<QString>("typed"); // empty: the field as loaded
+        QTest::addColumn<QString>("shown"); // the field before printing
+        QTest::addColumn<QString>("djje");
+        QTest::addColumn<QString>("djjedx");
+        QTest::newRow("deposit and a payment") << "1000" << 500.0 << ""
+                                               << "1500"
+                                               << "1000"
+                                               << "壹仟元整";
+        QTest::newRow("a payment only") << "0" << 500.0 << ""
+                                        << "500"
+                                        << "0"
+                                        << "元整";
+        QTest::newRow("deposit typed over") << "1000" << 0.0 << "800"
+                                            << "800"
+                                            << "800"
+                                            << "捌佰元整";
+    }
+    void storedContractPrintsItsDeposit()
+    {
+        QFETCH(QString, deposit);
+        QFETCH(double, payment);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, djje);
+        QFETCH(QString, djjedx);
+        ContractStore::SaveRequest r;
+        r.fields = contract();
+        r.fields.lines[3]
+            = { {}, {}, {}, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0") };
+        r.fields.djje = deposit;
+        QVERIFY(ContractStore::save(m_db.get(), r, *m_settings).saved);
+        if (payment != 0) {
+            Query *q = m_db->qin;
+            q->close();
+            q->clear();
+            q->add(QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz)"
+                                  " values('HK24030600100001','',:htbh,'货款',:hkje,:djrq,"
+                                  "'admin','','','应收款')"));
+            q->setParam(QStringLiteral("htbh"), r.fields.htbh);
+            q->setParam(QStringLiteral("hkje"), payment);
+            q->setParam(QStringLiteral("djrq"), QDate(2024, 3, 6));
+            q->exec();
+            ContractAmounts::settle(m_db.get(), r.fields.htbh);
+        }
+
+        installContractPrinting();
+        ScriptedPrompter prompter;
+        Query *list = m_db->qhtcx;
+        list->close();
+        list->clear();
+        list->add(QStringLiteral("select * from h_htb"));
+        list->open();
+        TFormxzhtr editor;
+        editor.prepareChange(*list);
+        if (!typed.isEmpty())
+            editor.form()->edit(QStringLiteral("djje"))->setText(typed);
+        QCOMPARE(editor.form()->edit(QStringLiteral("djje"))->text(), shown);
+        QStringList printed;
+        ModalDriver::onNextModal([&printed](QWidget *w) {
+            if (auto *p = qobject_cast<ReportPreview *>(w))
+                printed << p->data().record(0).value(QStringLiteral("djje"))
+                        << p->data().record(0).value(QStringLiteral("djjedx"));
+            w->close();
+        });
+        editor.printButton()->click();
+        QCOMPARE(printed, QStringList({ djje, djjedx }));
+        QCOMPARE(printTable()->text(QStringLiteral("djje")), djje);
         QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.lastMessage()));
     }
 

@@ -3,6 +3,7 @@
 #include "gridexport.h"
 #include "modaldriver.h"
 #include "receiptstore.h"
+#include "receivablesqueries.h"
 #include "scriptedprompter.h"
 #include "session.h"
 #include "textformat.h"
@@ -59,7 +60,8 @@ class TestCollections : public QObject, private ReceivablesFixture
         QCOMPARE(current(db->qhthz), htbh);
     }
 
-    // Runs "新增应收款" and saves amount in the receipt entry that opens;
+    // Runs "新增应收款" and saves amount (the owed amount shown when empty) in
+    // the receipt entry that opens;
     // before saving, meanwhile() runs (another operator at work). Returns
     // what the entry showed as owed and paid.
     QStringList payThroughWindow(const QString &amount, const std::function<void()> &meanwhile = {})
@@ -76,7 +78,8 @@ class TestCollections : public QObject, private ReceivablesFixture
                   << entry->shownField(QStringLiteral("本张单据已还款"))->text();
             if (meanwhile)
                 meanwhile();
-            entry->amountField()->setText(amount);
+            // No amount given: what the entry shows as owed.
+            entry->amountField()->setText(amount.isEmpty() ? shown.at(1) : amount);
             entry->button(QStringLiteral("保存"))->click();
             if (entry->isVisible())
                 entry->reject();
@@ -288,6 +291,53 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList({ "HT-001", "600", "300" }));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(650.0, 250.0));
         QCOMPARE(receiptsShown().size(), 3);
+    }
+
+    // A contract paid in instalments, the last one being what the entry
+    // shows as owed: it owes exactly 0, is listed under "已付清" only, and
+    // its buyer owes nothing.
+    void paidToExactlyZero_data()
+    {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("deposit");
+        QTest::addColumn<QStringList>("payments"); // then the rest
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("deposit and the rest")
+            << 95077.07 << 20916.96 << QStringList {} << "74160.11";
+        QTest::newRow("three instalments")
+            << 12345.67 << 0.0 << QStringList { "3333.33", "4444.44" } << "4567.9";
+        QTest::newRow("tenths") << 0.3 << 0.0 << QStringList { "0.1", "0.1" } << "0.1";
+        QTest::newRow("deposit and two payments")
+            << 1000.1 << 200.2 << QStringList { "300.3", "400.4" } << "99.2";
+    }
+    void paidToExactlyZero()
+    {
+        QFETCH(double, total);
+        QFETCH(double, deposit);
+        QFETCH(QStringList, payments);
+        QFETCH(QString, rest);
+        const QString buyer = QStringLiteral("杭州精诚机电有限公司");
+        addContract(QStringLiteral("HT-020"), buyer, total, deposit);
+        if (deposit != 0)
+            addReceipt(QStringLiteral("HK00000000100020"), QStringLiteral("HT-020"), buyer, deposit,
+                       at(0), QStringLiteral("定金"));
+        m_window->buyerField()->setText(QStringLiteral("精诚"));
+        m_window->button(QStringLiteral("查询"))->click();
+        selectContract(QStringLiteral("HT-020"));
+        for (const QString &amount : std::as_const(payments))
+            payThroughWindow(amount);
+        QCOMPARE(payThroughWindow(QString()).value(1), rest);
+
+        QCOMPARE(amounts(QStringLiteral("HT-020")), std::make_pair(total, 0.0));
+        m_window->choice(QStringLiteral("已付清"), 0)->setChecked(true);
+        m_window->button(QStringLiteral("查询"))->click();
+        QCOMPARE(listed(db->qhthz), QStringList { QStringLiteral("HT-020") });
+        QCOMPARE(db->qhthz->text(QStringLiteral("wfkje")), QStringLiteral("0"));
+        m_window->choice(QStringLiteral("未付清"), 0)->setChecked(true);
+        m_window->button(QStringLiteral("查询"))->click();
+        QCOMPARE(listed(db->qhthz), QStringList());
+        ReceivablesQueries::openOwedPerBuyer(db.get(), buyer);
+        QCOMPARE(db->qzqk->rowCount(), 0);
     }
 
     void deleteReceipt()

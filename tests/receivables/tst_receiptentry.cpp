@@ -144,14 +144,19 @@ private Q_SLOTS:
     // today's date; the receipt list shows the new receipt.
     void saveRequiredOnly()
     {
+        // The 300 paid is the contract's deposit.
+        addReceipt(QStringLiteral("HK24030400100001"), QStringLiteral("HT-001"),
+                   QStringLiteral("上海宏达机械有限公司"), 300,
+                   QDateTime(QDate(2024, 3, 4), QTime(0, 0)), QStringLiteral("定金"));
         ReceivablesQueries::openContractReceipts(db.get(), QStringLiteral("HT-001"));
-        QCOMPARE(db->qhkmxcx->rowCount(), 0);
+        QCOMPARE(db->qhkmxcx->rowCount(), 1);
         m_entry->amountField()->setText(QStringLiteral("234.5"));
         QVERIFY(m_entry->save());
         QCOMPARE(m_prompter->messages, QStringList { QStringLiteral("数据保存成功！") });
         QCOMPARE(m_entry->result(), int(QDialog::Accepted));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(534.5, 700.0));
-        QCOMPARE(db->qhkmxcx->rowCount(), 1);
+        QCOMPARE(db->qhkmxcx->rowCount(), 2);
+        db->qhkmxcx->setRow(1);
         QCOMPARE(db->qhkmxcx->text(QStringLiteral("zddh")), QStringLiteral("HK24030500100001"));
         QCOMPARE(db->qhkmxcx->text(QStringLiteral("sddh")), QString());
         QCOMPARE(db->qhkmxcx->text(QStringLiteral("zy")), QString());

@@ -7,9 +7,11 @@
 #include <QThread>
 
 #include <barrier>
+#include <future>
 
 // The writes behind receipt entry, receipt deletion and contract completion:
-// amounts moved by the database, one transaction per command, unique numbers.
+// the contract's amounts settled from its receipts, one transaction per
+// command, unique numbers.
 class TestReceiptStore : public QObject, private ReceivablesFixture
 {
     Q_OBJECT
@@ -47,6 +49,14 @@ class TestReceiptStore : public QObject, private ReceivablesFixture
         return r;
     }
 
+    // The 300 the contract has been paid.
+    void addDeposit()
+    {
+        addReceipt(QStringLiteral("HK24030500100001"), QStringLiteral("HT-001"),
+                   QStringLiteral("上海宏达机械有限公司"), 300,
+                   QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QStringLiteral("定金"));
+    }
+
     QStringList phrases()
     {
         return values(QStringLiteral("select zymc from x_zyb order by zymc"),
@@ -65,6 +75,7 @@ private Q_SLOTS:
     // 900 in total, 300 paid, 250 recorded: 550 paid and 350 owed.
     void recordMovesThePayment()
     {
+        addDeposit();
         const QString n = ReceiptStore::record(
             db.get(), receipt(QStringLiteral("HT-001"), 250, QStringLiteral("货款")));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
@@ -72,10 +83,10 @@ private Q_SLOTS:
         Query *q = db->qcx;
         q->close();
         q->clear();
-        q->add(QStringLiteral("select * from h_hkb"));
+        q->add(QStringLiteral("select * from h_hkb where zddh= :zddh"));
+        q->setParam(QStringLiteral("zddh"), n);
         q->open();
         QCOMPARE(q->rowCount(), 1);
-        QCOMPARE(q->text(QStringLiteral("zddh")), n);
         QCOMPARE(n.left(8),
                  QStringLiteral("HK") + QDate::currentDate().toString(QStringLiteral("yyMMdd")));
         QCOMPARE(q->text(QStringLiteral("sddh")), QStringLiteral("SD-7"));
@@ -94,12 +105,13 @@ private Q_SLOTS:
         // leaves a negative owed amount.
         ReceiptStore::record(db.get(), receipt(QStringLiteral("HT-001"), 400));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(950.0, -50.0));
-        QCOMPARE(receiptCount(), 2);
+        QCOMPARE(receiptCount(), 3);
     }
 
     // A number that another client stored meanwhile is replaced by the next.
     void takenNumberIsRedrawn()
     {
+        addDeposit();
         const QString proposed = DocNumber::nextReceiptNumber(db.get());
         NewReceipt other = receipt(QStringLiteral("HT-001"), 100);
         other.number = proposed;
@@ -111,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(stored, proposed.left(11) + QStringLiteral("00002"));
         QCOMPARE(
             values(QStringLiteral("select hkje from h_hkb order by zddh"), QStringLiteral("hkje")),
-            QStringList({ QStringLiteral("100"), QStringLiteral("250") }));
+            QStringList({ QStringLiteral("300"), QStringLiteral("100"), QStringLiteral("250") }));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(650.0, 250.0));
     }
 
@@ -156,9 +168,7 @@ private Q_SLOTS:
     // a receipt already gone changes nothing.
     void removeReverses()
     {
-        addReceipt(QStringLiteral("HK24030500100001"), QStringLiteral("HT-001"),
-                   QStringLiteral("上海宏达机械有限公司"), 300,
-                   QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QStringLiteral("定金"));
+        addDeposit();
         const QString later
             = ReceiptStore::record(db.get(), receipt(QStringLiteral("HT-001"), 250));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
@@ -179,9 +189,7 @@ private Q_SLOTS:
     // A reversal that fails keeps the receipt.
     void failedRemoveKeepsTheReceipt()
     {
-        addReceipt(QStringLiteral("HK24030500100001"), QStringLiteral("HT-001"),
-                   QStringLiteral("上海宏达机械有限公司"), 300,
-                   QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QStringLiteral("定金"));
+        addDeposit();
         const ListedReceipt deposit = listed(QStringLiteral("HK24030500100001"));
         blockContractUpdates();
         QVERIFY_THROWS_EXCEPTION(DbError, ReceiptStore::remove(db.get(), deposit));
@@ -198,10 +206,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("manualNumber");
         QTest::addColumn<QString>("note");
         QTest::addColumn<double>("amount");
-        QTest::newRow("other contract") << "HT-002" << "SD-7" << "货款" << 250.0;
-        QTest::newRow("other manual number") << "HT-001" << "SD-8" << "货款" << 250.0;
-        QTest::newRow("other note") << "HT-001" << "SD-7" << "定金" << 250.0;
-        QTest::newRow("other amount") << "HT-001" << "SD-7" << "货款" << 250.01;
+        QTest::newRow("other contract") << "HT-002"
+                                        << "SD-7"
+                                        << "货款" << 250.0;
+        QTest::newRow("other manual number") << "HT-001"
+                                             << "SD-8"
+                                             << "货款" << 250.0;
+        QTest::newRow("other note") << "HT-001"
+                                    << "SD-7"
+                                    << "定金" << 250.0;
+        QTest::newRow("other amount") << "HT-001"
+                                      << "SD-7"
+                                      << "货款" << 250.01;
     }
     void staleListDeletesNothing()
     {
@@ -220,15 +236,54 @@ private Q_SLOTS:
         later.manualNumber = manualNumber;
         later.number = number;
         QCOMPARE(ReceiptStore::record(db.get(), later), number);
-        const auto paid = std::make_pair(amounts(QStringLiteral("HT-001")),
-                                         amounts(QStringLiteral("HT-002")));
+        const auto paid
+            = std::make_pair(amounts(QStringLiteral("HT-001")), amounts(QStringLiteral("HT-002")));
 
         QVERIFY(!ReceiptStore::remove(db.get(), stale));
         QCOMPARE(receiptCount(), 1);
         QCOMPARE(listed(number).manualNumber, manualNumber);
-        QCOMPARE(std::make_pair(amounts(QStringLiteral("HT-001")),
-                                amounts(QStringLiteral("HT-002"))),
-                 paid);
+        QCOMPARE(
+            std::make_pair(amounts(QStringLiteral("HT-001")), amounts(QStringLiteral("HT-002"))),
+            paid);
+    }
+
+    // A payment recorded while another client's change of the contract
+    // (which replaces its row) is not yet committed waits for the change and
+    // is counted with the new row, instead of being refused as a payment of
+    // a contract that no longer exists.
+    void receiptWaitsForAContractChange()
+    {
+        addDeposit();
+        Tdbhouse other(QStringLiteral("other-operator"));
+        QString error;
+        QVERIFY2(other.openConnection(tdb->settings(), &error), qPrintable(error));
+        QSqlQuery q(other.connection());
+        const bool sqlite = db->backend() == Backend::Sqlite;
+        QVERIFY(q.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("delete from h_htb where htbh='HT-001'")));
+        QVERIFY(q.exec(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,zsl,zje,djje,wfkje) "
+                                      "values('2024030500100001','HT-001','上海宏达机械有限公司',"
+                                      "1,900,300,600)")));
+
+        const ConnectionSettings settings = tdb->settings();
+        const NewReceipt payment = receipt(QStringLiteral("HT-001"), 250);
+        std::future<QString> recorded = std::async(std::launch::async, [settings, payment] {
+            Tdbhouse own(QStringLiteral("paying-operator"));
+            QString failure;
+            if (!own.openConnection(settings, &failure))
+                return failure;
+            try {
+                ReceiptStore::record(&own, payment);
+            } catch (const DbError &e) {
+                failure = e.message();
+            }
+            return failure;
+        });
+        // The payment reaches the contract while the change still holds it.
+        QThread::msleep(300);
+        QVERIFY(q.exec(QStringLiteral("COMMIT")));
+        QCOMPARE(recorded.get(), QString());
+        QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
     }
 
     void setCompleted()
@@ -253,6 +308,7 @@ private Q_SLOTS:
     // every receipt keeps a number of its own.
     void operatorsPayAtOnce()
     {
+        addDeposit();
         constexpr int clients = 3;
         constexpr int rounds = 8;
         const ConnectionSettings settings = tdb->settings();
@@ -300,8 +356,9 @@ private Q_SLOTS:
         const double paid = rounds * (10 + 20 + 30);
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(300 + paid, 600 - paid));
         QStringList all = numbers[0] + numbers[1] + numbers[2];
+        all << QStringLiteral("HK24030500100001");
         all.sort();
-        QCOMPARE(all.size(), clients * rounds);
+        QCOMPARE(all.size(), clients * rounds + 1);
         QCOMPARE(all.removeDuplicates(), 0);
         QCOMPARE(
             values(QStringLiteral("select zddh from h_hkb order by zddh"), QStringLiteral("zddh")),

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 // Receivables statistics: what each buyer owes, and the receipts of a period
@@ -36,13 +37,13 @@ class TestStatistics : public QObject, private ReceivablesFixture
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<TFormyskcx> m_window;
 
+    // The owed list as its grid shows it: "buyer=total".
     QStringList owedRows()
     {
         QStringList rows;
-        Query *q = db->qzqk;
-        for (int r = 0; q->isOpen() && r < q->rowCount(); ++r)
-            rows << q->textAt(r, q->columnIndex(QStringLiteral("khmc"))) + u'='
-                    + q->textAt(r, q->columnIndex(QStringLiteral("expr1001")));
+        const QAbstractItemModel *m = m_window->owedGrid()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << m->index(r, 0).data().toString() + u'=' + m->index(r, 1).data().toString();
         return rows;
     }
 
@@ -165,6 +166,39 @@ private Q_SLOTS:
         QCOMPARE(columnOf(db->qhkmx, QStringLiteral("zddh")), listed);
         QCOMPARE(m_window->receiptTotalText(), sum);
         QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    // Fifty contracts owing 99.99 each, fifty receipts of 99.99: both pages
+    // and the exported list come to 4999.5, not the 4999.49999999999 that
+    // floating-point addition makes of it.
+    void sumsAreExact()
+    {
+        const QString buyer = QStringLiteral("杭州精诚机电有限公司");
+        for (int i = 0; i < 50; ++i) {
+            const QString htbh = QStringLiteral("HJ-%1").arg(100 + i);
+            addContract(htbh, buyer, 99.99, 0);
+            addReceipt(QStringLiteral("R-%1").arg(100 + i), htbh, buyer, 99.99, at(0));
+        }
+        m_window->owedBuyerField()->setText(QStringLiteral("精诚"));
+        m_window->button(QStringLiteral("统计"), 0)->click();
+        QCOMPARE(owedRows(), QStringList { buyer + QStringLiteral("=4999.5") });
+        QCOMPARE(m_window->owedTotalText(), QStringLiteral("4999.5"));
+
+        m_window->pages()->setCurrentIndex(1);
+        m_window->receiptBuyerField()->setText(QStringLiteral("精诚"));
+        m_window->button(QStringLiteral("查询"), 1)->click();
+        QCOMPARE(db->qhkmx->rowCount(), 50);
+        QCOMPARE(m_window->receiptTotalText(), QStringLiteral("4999.5"));
+
+        QTemporaryDir dir;
+        GridExport::setOpener([](const QString &) { return true; });
+        m_prompter->files << dir.filePath(QStringLiteral("欠款.xlsx"));
+        m_window->exportOwed();
+        GridExport::setOpener({});
+        WorkbookReader owed;
+        QVERIFY2(owed.open(dir.filePath(QStringLiteral("欠款.xlsx"))),
+                 qPrintable(owed.errorString()));
+        QCOMPARE(owed.row(1), QStringList({ buyer, "4999.5" }));
     }
 
     void badDate()

@@ -262,6 +262,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         ++m_tally.badInputs;
         addContract(QStringLiteral("HT-001"), QStringLiteral("上海宏达机械"), 1234.5, 300);
+        // The 300 paid is the contract's deposit receipt.
+        QVERIFY(sql(QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz)"
+                                   " values('HK24030500100001','','HT-001','定金',300,?,'admin',"
+                                   "'021-1','上海宏达机械','应收款')"),
+                    { QStringLiteral("2024-03-05 00:00:00") }));
         const QStringList before = dump();
 
         ReceiptContract c;
@@ -295,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(saved);
         QCOMPARE(m_prompter->messages, QStringList { QStringLiteral("数据保存成功！") });
         const double typed = amount.toDouble();
-        QCOMPARE(value(QStringLiteral("select hkje from h_hkb")).toDouble(), typed);
+        QCOMPARE(value(QStringLiteral("select hkje from h_hkb where zy='首付'")).toDouble(), typed);
         QCOMPARE(value(QStringLiteral("select djje from h_htb")).toDouble(), 300 + typed);
         QCOMPARE(value(QStringLiteral("select wfkje from h_htb")).toDouble(), 934.5 - typed);
     }
