@@ -46,9 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);
         file.close();
+        // A known driver gets every database value; an unknown one is kept
+        // as written and named by the problem the client refuses to start with.
         TGlobal settings(scratchFile());
-        if (settings.dbDriver.isEmpty() || settings.dbDatabase.isEmpty()
-            || settings.dbUser.isEmpty())
+        const bool known = settings.databaseProblem().isEmpty();
+        if (known
+            && (settings.dbDriver.isEmpty() || settings.dbDatabase.isEmpty()
+                || settings.dbUser.isEmpty()))
+            std::abort();
+        if (!known && TGlobal::driverName(settings.dbDriver) != QString())
             std::abort();
         (void)settings.sqliteFile();
     }

@@ -3,16 +3,22 @@
 //   hetong-admin init-db   creates the schema and the built-in operator
 //   hetong-admin check     connects and reports what is missing
 //   hetong-admin demo N    adds sample data for about N contracts
+//   hetong-admin reset-password CODE
+//                          gives the operator CODE (admin, whose password is
+//                          lost) a new password, read twice from standard input
 //
 // The connection comes from the client's settings file (beside this program
 // unless --settings names another); options override single values. The
 // database password is the settings' str_pass, or read from standard input
-// with --password-stdin; it is never taken from the command line.
+// with --password-stdin (the first line, before the new passwords of
+// reset-password); no password is ever taken from the command line.
 
 #include "connectionsettings.h"
 #include "databasesetup.h"
 #include "dberror.h"
 #include "demodata.h"
+#include "passwordhash.h"
+#include "query.h"
 #include "tdbhouse.h"
 #include "tglobal.h"
 
@@ -21,9 +27,15 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlRecord>
-#include <QTextStream>
 
 #include <cstdio>
+#include <optional>
+#include <string>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -54,6 +66,110 @@ QStringList expectedColumns(Backend backend, const QString &table)
         return cols;
     }
     return {};
+}
+
+// One line of standard input without its line end; every reader of standard
+// input goes through here, so that none buffers another's lines away.
+std::optional<QString> readLine()
+{
+    std::string line;
+    int c = 0;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        line += char(c);
+    if (c == EOF && line.empty())
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+}
+
+// Keeps what is typed at a terminal from showing while it lives.
+class HiddenInput
+{
+public:
+    HiddenInput()
+    {
+#ifdef Q_OS_UNIX
+        if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &m_saved) == 0) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            m_hidden = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+        }
+#endif
+    }
+    ~HiddenInput()
+    {
+#ifdef Q_OS_UNIX
+        if (m_hidden) {
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
+            std::fputc('\n', stderr);
+        }
+#endif
+    }
+    HiddenInput(const HiddenInput &) = delete;
+    HiddenInput &operator=(const HiddenInput &) = delete;
+
+private:
+#ifdef Q_OS_UNIX
+    termios m_saved {};
+#endif
+    bool m_hidden = false;
+};
+
+std::optional<QString> askPassword(const QString &prompt)
+{
+    std::fprintf(stderr, "%s", prompt.toLocal8Bit().constData());
+    std::fflush(stderr);
+    HiddenInput hidden;
+    return readLine();
+}
+
+// Gives the operator a new password, typed twice; the old one is not asked.
+int resetPassword(Tdbhouse &db, const QString &code)
+{
+    try {
+        Query *q = db.pub;
+        q->close();
+        q->clear();
+        q->add(QStringLiteral("select dm from userk where dm=:dm"));
+        q->setParam(QStringLiteral("dm"), code);
+        q->open();
+        const bool found = !q->isEmpty();
+        const QString stored = found ? q->text(QStringLiteral("dm")) : QString();
+        q->close();
+        if (!found) {
+            err(QStringLiteral("没有用户代码为“%1”的操作员。").arg(code));
+            return 1;
+        }
+        const std::optional<QString> first
+            = askPassword(QStringLiteral("操作员 %1 的新密码：").arg(stored));
+        const std::optional<QString> second = askPassword(QStringLiteral("再输入一次新密码："));
+        if (!first || !second) {
+            err(QStringLiteral("没有读到两次输入的新密码，密码未修改。"));
+            return 1;
+        }
+        if (*first != *second) {
+            err(QStringLiteral("两次输入的新密码不一致，密码未修改。"));
+            return 1;
+        }
+        if (!PasswordHash::isUsable(*first)) {
+            err(QStringLiteral("密码必须为数字值,且最长不超过7位！密码未修改。"));
+            return 1;
+        }
+        q->clear();
+        q->add(QStringLiteral("update userk set pd=:pd where dm=:dm"));
+        q->setParam(QStringLiteral("pd"), PasswordHash::hash(*first));
+        q->setParam(QStringLiteral("dm"), stored);
+        if (q->exec() != 1) {
+            err(QStringLiteral("操作员“%1”已不存在，密码未修改。").arg(stored));
+            return 1;
+        }
+    } catch (const DbError &e) {
+        err(QStringLiteral("重设密码失败：%1").arg(e.message()));
+        return 1;
+    }
+    out(QStringLiteral("操作员 %1 的密码已重设。").arg(code));
+    return 0;
 }
 
 int check(Tdbhouse &db)
@@ -87,7 +203,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("合同管理系统数据库管理工具"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init-db | check | demo N"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("init-db | check | demo N | reset-password CODE"));
     const QCommandLineOption settingsOpt(QStringLiteral("settings"), QStringLiteral("设置文件"), QStringLiteral("file"));
     const QCommandLineOption driverOpt(QStringLiteral("driver"), QStringLiteral("sqlite | postgres | sqlserver"), QStringLiteral("driver"));
     const QCommandLineOption serverOpt(QStringLiteral("server"), QStringLiteral("服务器名称或IP"), QStringLiteral("server"));
@@ -101,7 +218,8 @@ int main(int argc, char *argv[])
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     if (command != QLatin1String("init-db") && command != QLatin1String("check")
-        && command != QLatin1String("demo")) {
+        && command != QLatin1String("demo")
+        && !(command == QLatin1String("reset-password") && args.size() == 2)) {
         err(parser.helpText());
         return 2;
     }
@@ -120,14 +238,19 @@ int main(int argc, char *argv[])
                                      : TGlobal::settingsPathFor(
                                          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hetong")));
     TGlobal settings(settingsFile);
+    if (!parser.isSet(driverOpt) && !settings.databaseProblem().isEmpty()) {
+        err(settings.databaseProblem());
+        return 2;
+    }
     if (parser.isSet(driverOpt)) {
         bool ok = false;
         ConnectionSettings::backendFromName(parser.value(driverOpt), &ok);
         if (!ok) {
-            err(QStringLiteral("未知的数据库类型：%1").arg(parser.value(driverOpt)));
+            err(QStringLiteral("未知的数据库类型：%1。可以是：%2。")
+                    .arg(parser.value(driverOpt), TGlobal::knownDrivers()));
             return 2;
         }
-        settings.dbDriver = parser.value(driverOpt).toLower();
+        settings.dbDriver = TGlobal::driverName(parser.value(driverOpt));
         settings.dbDatabase.clear();
         settings.dbPort.clear();
         settings.dbUser.clear();
@@ -147,10 +270,8 @@ int main(int argc, char *argv[])
                                                     : parser.value(databaseOpt);
     if (parser.isSet(userOpt))
         cs.user = parser.value(userOpt);
-    if (parser.isSet(passwordStdinOpt)) {
-        QTextStream in(stdin);
-        cs.password = in.readLine();
-    }
+    if (parser.isSet(passwordStdinOpt))
+        cs.password = readLine().value_or(QString());
 
     Tdbhouse db(QStringLiteral("admin"));
     QString error;
@@ -189,6 +310,17 @@ int main(int argc, char *argv[])
             return 1;
         }
         return check(db);
+    }
+    if (command == QLatin1String("reset-password")) {
+        if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
+            err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
+            return 1;
+        }
+        if (!db.openConnection(cs, &error)) {
+            err(QStringLiteral("无法连接数据库：%1").arg(error));
+            return 1;
+        }
+        return resetPassword(db, args[1]);
     }
     // demo
     if (!db.open(cs, &error)) {

@@ -45,6 +45,12 @@ int main(int argc, char *argv[])
 
     TGlobal settings;
     AppSetup::prepare(app);
+    // A settings file that names no known database ends the start before
+    // anything is opened or written.
+    if (!AppSetup::settingsUsable(settings)) {
+        Prompter::setInstance(nullptr);
+        return 1;
+    }
     if (qEnvironmentVariableIntValue("HETONG_EXIT_WHEN_SHOWN") == 1)
         app.installEventFilter(new ExitWhenLoginShown(&app));
 

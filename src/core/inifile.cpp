@@ -47,6 +47,12 @@ bool gbkHoldsAll(const QString &text)
     return decoder.decode(bytes) == text && !decoder.hasError();
 }
 
+// A value in double quotes as a whole: the form escape() writes.
+bool isQuoted(QStringView text)
+{
+    return text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"');
+}
+
 } // namespace
 
 IniFile IniFile::fromBytes(const QByteArray &bytes)
@@ -164,38 +170,56 @@ void IniFile::writeSection(const QString &section, const QList<QPair<QString, QS
 
 QString IniFile::escape(const QString &value)
 {
-    // A character the GBK file cannot hold (an emoji, say) is written as a
-    // backslash, "u" and its code in four hex digits (each half of a surrogate
-    // pair apart), so that it reads back unchanged; so is a control
-    // character, which a line of text cannot carry.
+    // A value is written as it is, backslashes and all, as a person or an
+    // older installation writes one, unless a line cannot carry it: a line
+    // break or another control character, a character GBK cannot hold (an
+    // emoji, say), blanks at either end (reading trims them), or double
+    // quotes around the whole. Such a value is written in double quotes, with
+    // \\, \", \n, \r and \uXXXX (each half of a surrogate pair apart) for
+    // what a line cannot carry.
     const bool allGbk = gbkHoldsAll(value);
+    const auto unfit = [allGbk](QChar c) {
+        return c == u'\n' || c == u'\r' || (c.unicode() < 0x20 && c != u'\t')
+            || (!allGbk && !gbkHolds(c));
+    };
+    const bool quoted = isQuoted(value) || value.trimmed().size() != value.size()
+        || std::any_of(value.begin(), value.end(), unfit);
+    if (!quoted)
+        return value;
     QString out;
-    out.reserve(value.size());
+    out.reserve(value.size() + 2);
+    out += u'"';
     for (const QChar c : value) {
         if (c == u'\\')
             out += QStringLiteral("\\\\");
+        else if (c == u'"')
+            out += QStringLiteral("\\\"");
         else if (c == u'\n')
             out += QStringLiteral("\\n");
         else if (c == u'\r')
             out += QStringLiteral("\\r");
-        else if ((c.unicode() < 0x20 && c != u'\t') || (!allGbk && !gbkHolds(c)))
+        else if (unfit(c))
             out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;
     }
+    out += u'"';
     return out;
 }
 
 QString IniFile::unescape(const QString &text)
 {
+    if (!isQuoted(text))
+        return text;
+    const QStringView inner = QStringView(text).mid(1, text.size() - 2);
     QString out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\\' && i + 1 < text.size()) {
-            const QChar n = text[i + 1];
-            if (n == u'\\') {
-                out += u'\\';
+    out.reserve(inner.size());
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (c == u'\\' && i + 1 < inner.size()) {
+            const QChar n = inner[i + 1];
+            if (n == u'\\' || n == u'"') {
+                out += n;
                 ++i;
                 continue;
             }
@@ -209,8 +233,8 @@ QString IniFile::unescape(const QString &text)
                 ++i;
                 continue;
             }
-            if (n == u'u' && i + 5 < text.size()) {
-                const QStringView hex = QStringView(text).mid(i + 2, 4);
+            if (n == u'u' && i + 5 < inner.size()) {
+                const QStringView hex = inner.mid(i + 2, 4);
                 const bool isHex = std::all_of(hex.begin(), hex.end(), [](QChar h) {
                     return (h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f')
                         || (h >= u'A' && h <= u'F');

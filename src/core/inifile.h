@@ -6,9 +6,12 @@
 #include <QString>
 
 // A Windows initialisation file held as its lines: section and key names are
-// compared without regard to case, values may hold escaped line breaks, the
-// bytes on disk are GBK. A character of a value that GBK cannot hold is
-// written as \uXXXX (its UTF-16 code) and read back as that character.
+// compared without regard to case, the bytes on disk are GBK. A value is read
+// as written, backslashes included ("C:\temp", "MYPC\new"), unless it is in
+// double quotes: then \\, \", \n, \r and \uXXXX (a UTF-16 code) inside are
+// escapes. Values are written the same way: quoted only when a line could not
+// carry them as they are (line breaks, characters GBK cannot hold, blanks at
+// either end).
 class IniFile
 {
 public:
@@ -23,6 +26,7 @@ public:
     // missing.
     void writeSection(const QString &section, const QList<QPair<QString, QString>> &values);
 
+    // A value as a line of the file holds it, and back.
     static QString escape(const QString &value);
     static QString unescape(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "prompter.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 namespace {
@@ -15,6 +17,12 @@ ConsolePrompter &consolePrompter()
 } // namespace
 
 Prompter::~Prompter() = default;
+
+bool Prompter::mayReplace(const QString &file, QObject *parent)
+{
+    return !QFileInfo::exists(file)
+        || ask(QStringLiteral("该文件已经存在，要覆盖吗？"), parent, QStringLiteral("询问"));
+}
 
 Prompter *Prompter::instance()
 {

@@ -45,6 +45,10 @@ public:
         return question(parent, text, caption);
     }
 
+    // Whether a file the user chose may be written: yes when it does not
+    // exist, otherwise the user's answer to "该文件已经存在，要覆盖吗？".
+    bool mayReplace(const QString &file, QObject *parent = nullptr);
+
     // The current prompter; a console one until a window prompter is set.
     static Prompter *instance();
     // Installs p (not owned); nullptr goes back to the console prompter.

@@ -16,6 +16,19 @@ TGlobal *g_instance = nullptr;
 const QString judgeSection = QStringLiteral("Judge");
 const QString databaseSection = QStringLiteral("Database");
 
+// Makes the folder and any missing folder above it, each readable by its
+// owner only.
+bool makePrivateFolder(const QString &path)
+{
+    const QDir dir(path);
+    if (dir.exists())
+        return true;
+    const QString parent = QFileInfo(dir.absolutePath()).absolutePath();
+    if (parent == dir.absolutePath() || !makePrivateFolder(parent))
+        return false;
+    return QDir().mkdir(dir.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 const QList<TGlobal::Key> &TGlobal::judgeKeys()
@@ -114,7 +127,9 @@ void TGlobal::load()
         const QString v = ini.value(judgeSection, QString::fromLatin1(k.name), &found);
         this->*k.field = found ? v : QString::fromUtf8(k.defaultValue);
     }
-    dbDriver = ini.value(databaseSection, QStringLiteral("Driver")).trimmed().toLower();
+    m_driverAsWritten = ini.value(databaseSection, QStringLiteral("Driver")).trimmed();
+    const QString known = driverName(m_driverAsWritten);
+    dbDriver = known.isEmpty() ? m_driverAsWritten : known;
     dbDatabase = ini.value(databaseSection, QStringLiteral("Database")).trimmed();
     dbPort = ini.value(databaseSection, QStringLiteral("Port")).trimmed();
     dbUser = ini.value(databaseSection, QStringLiteral("User")).trimmed();
@@ -122,10 +137,38 @@ void TGlobal::load()
     applyDatabaseDefaults();
 }
 
+QString TGlobal::driverName(const QString &spelling)
+{
+    const QString s = spelling.trimmed().toLower();
+    if (s.isEmpty() || s == QLatin1String("sqlite"))
+        return QStringLiteral("sqlite");
+    if (s == QLatin1String("postgres") || s == QLatin1String("postgresql"))
+        return QStringLiteral("postgres");
+    if (s == QLatin1String("sqlserver") || s == QLatin1String("mssql"))
+        return QStringLiteral("sqlserver");
+    return QString();
+}
+
+QString TGlobal::knownDrivers()
+{
+    return QStringLiteral("sqlite（内置数据库，默认）、postgres 或 postgresql、sqlserver 或 mssql");
+}
+
+QString TGlobal::databaseProblem() const
+{
+    if (!driverName(dbDriver).isEmpty())
+        return QString();
+    return QStringLiteral("设置文件“%1”中 [%2] 节的 Driver=%3 不是本程序认识的数据库类型。\n"
+                          "Driver 可以是：%4。\n请改正设置文件后再启动程序。")
+        .arg(QDir::toNativeSeparators(m_filePath), databaseSection, dbDriver, knownDrivers());
+}
+
 void TGlobal::applyDatabaseDefaults()
 {
-    if (dbDriver != QLatin1String("postgres") && dbDriver != QLatin1String("sqlserver"))
-        dbDriver = QStringLiteral("sqlite");
+    // An unknown driver stays as written: the client refuses to start with
+    // it rather than guess where the data lives.
+    if (driverName(dbDriver).isEmpty())
+        return;
     if (dbDatabase.isEmpty())
         dbDatabase = dbDriver == QLatin1String("sqlite") ? QStringLiteral("hetong.db")
                                                           : QStringLiteral("hetong");
@@ -152,17 +195,35 @@ bool TGlobal::saveTo(QString *error) const
     for (const Key &k : judgeKeys())
         judge.append({QString::fromLatin1(k.name), k.defaultValue ? this->*k.field : QString()});
     ini.writeSection(judgeSection, judge);
+    // The driver keeps the file's spelling while it names the same backend.
+    const QString driver
+        = !m_driverAsWritten.isEmpty() && driverName(m_driverAsWritten) == driverName(dbDriver)
+        ? m_driverAsWritten
+        : dbDriver;
     ini.writeSection(databaseSection,
-                     {{QStringLiteral("Driver"), dbDriver},
-                      {QStringLiteral("Database"), dbDatabase},
-                      {QStringLiteral("Port"), dbPort},
-                      {QStringLiteral("User"), dbUser},
-                      {QStringLiteral("OdbcDriver"), dbOdbcDriver}});
+                     { { QStringLiteral("Driver"), driver },
+                       { QStringLiteral("Database"), dbDatabase },
+                       { QStringLiteral("Port"), dbPort },
+                       { QStringLiteral("User"), dbUser },
+                       { QStringLiteral("OdbcDriver"), dbOdbcDriver } });
 
+    // The file holds the database password (str_pass): a new one, and a
+    // folder made for it, are for their owner only; an existing file keeps
+    // its mode.
+    const QFileInfo target(m_filePath);
+    const bool existed = target.exists();
+    if (!existed && !makePrivateFolder(target.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("无法建立文件夹“%1”")
+                         .arg(QDir::toNativeSeparators(target.absolutePath()));
+        return false;
+    }
     // Write beside the old file and rename over it, so that a crash in the
     // middle never leaves a cut file.
     QSaveFile out(m_filePath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(ini.toBytes()) < 0 || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly)
+        || (!existed && !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        || out.write(ini.toBytes()) < 0 || !out.commit()) {
         if (error)
             *error = out.errorString();
         return false;

@@ -60,7 +60,7 @@ public:
     QString strjyjg;
 
     // Section "Database": where the data lives.
-    QString dbDriver;     // sqlite | postgres | sqlserver
+    QString dbDriver;     // sqlite | postgres | sqlserver; an unknown one as written
     QString dbDatabase;   // SQLite file (relative to the settings folder) or catalog
     QString dbPort;
     QString dbUser;
@@ -68,6 +68,18 @@ public:
 
     // The SQLite file with a relative name resolved against the settings folder.
     QString sqliteFile() const;
+
+    // The backend a Driver spelling names, letter case and blanks around
+    // ignored: "sqlite" (also for an empty text, the default), "postgres"
+    // (postgres, postgresql) or "sqlserver" (sqlserver, mssql); empty when it
+    // names none. The admin tool's --driver takes the same spellings.
+    static QString driverName(const QString &spelling);
+    // The spellings driverName() takes, for messages.
+    static QString knownDrivers();
+    // Why the client cannot start with these settings (a Driver it does not
+    // know), naming the file, the key and the values it takes; empty when it
+    // can. Such a Driver is kept as written and saved back unchanged.
+    QString databaseProblem() const;
 
     struct Key
     {
@@ -82,4 +94,5 @@ private:
     void applyDatabaseDefaults();
 
     QString m_filePath;
+    QString m_driverAsWritten; // Driver as the file spells it
 };

@@ -67,14 +67,12 @@ QString ConnectionSettings::backendName() const
 
 Backend ConnectionSettings::backendFromName(const QString &name, bool *ok)
 {
-    const QString n = name.trimmed().toLower();
+    const QString driver = TGlobal::driverName(name);
     if (ok)
-        *ok = true;
-    if (n == QLatin1String("postgres") || n == QLatin1String("postgresql"))
+        *ok = !driver.isEmpty();
+    if (driver == QLatin1String("postgres"))
         return Backend::Postgres;
-    if (n == QLatin1String("sqlserver") || n == QLatin1String("mssql"))
+    if (driver == QLatin1String("sqlserver"))
         return Backend::SqlServer;
-    if (ok)
-        *ok = n == QLatin1String("sqlite") || n.isEmpty();
     return Backend::Sqlite;
 }

@@ -26,5 +26,7 @@ struct ConnectionSettings
     QString odbcConnectionString() const;
     // "sqlite", "postgres" or "sqlserver".
     QString backendName() const;
+    // The backend of a Driver spelling (TGlobal::driverName); *ok is false,
+    // and the result sqlite, for a spelling that names none.
     static Backend backendFromName(const QString &name, bool *ok = nullptr);
 };

@@ -1,5 +1,7 @@
 #include "passwordhash.h"
 
+#include "textformat.h"
+
 #include <sodium.h>
 
 #include <QByteArray>
@@ -57,6 +59,12 @@ bool verify(const QString &stored, const QString &typed)
 void useMinimalCostForTests()
 {
     g_minimalCost = true;
+}
+
+bool isUsable(const QString &password)
+{
+    return !password.isEmpty() && password.size() <= 7
+        && TextFormat::parseInt32(password).has_value();
 }
 
 } // namespace PasswordHash

@@ -11,6 +11,11 @@ bool isHash(const QString &stored);
 // an older database (compared in constant time; the caller re-hashes it).
 bool verify(const QString &stored, const QString &typed);
 
+// Whether an operator can log in with the password: a whole number as the
+// login reads it (digits, a minus sign in front at most), of at most seven
+// characters. The operator window and the admin tool's reset both use it.
+bool isUsable(const QString &password);
+
 // Test programs hash with the smallest cost so that hundreds of databases
 // can be made quickly; every stored hash names its own cost, so verifying
 // is unaffected. The client never calls this.

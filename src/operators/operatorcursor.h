@@ -35,6 +35,8 @@ public:
     // The values shown: the pending row while adding or changing, else the
     // current row (empty when there is none).
     OperatorRow row() const;
+    // The current row as stored, whatever is pending; empty when there is none.
+    OperatorRow storedRow() const;
     // The code of the current stored row; empty when there is none.
     QString currentCode() const;
 
@@ -62,7 +64,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    OperatorRow storedRow() const;
     void dropPending();
     void rowMoved();
     void reopenAt(int row);

@@ -5,7 +5,6 @@
 #include "passwordhash.h"
 #include "query.h"
 #include "tdbhouse.h"
-#include "textformat.h"
 #include "transaction.h"
 
 #include <optional>
@@ -21,19 +20,26 @@ Query *fresh(Query *q)
     return q;
 }
 
-// The code as the database stores it, for the row that the database takes to
-// be code (letter case may differ where the database ignores it).
-std::optional<QString> storedCode(Tdbhouse *db, const QString &code)
+// The row that the database takes to be code, with the code as it stores it
+// (letter case may differ where the database ignores it).
+std::optional<OperatorRow> storedRow(Tdbhouse *db, const QString &code)
 {
     Query *q = fresh(db->qy);
-    q->add(QStringLiteral("select dm from userk where dm=:dm"));
+    q->add(QStringLiteral("select dm,loginuser,userid from userk where dm=:dm"));
     q->setParam(kCode, code);
     q->open();
-    std::optional<QString> found;
+    std::optional<OperatorRow> found;
     if (!q->isEmpty())
-        found = q->text(kCode);
+        found = OperatorRow { q->text(kCode), q->text(QStringLiteral("loginuser")),
+                              q->text(QStringLiteral("userid")) };
     q->close();
     return found;
+}
+
+std::optional<QString> storedCode(Tdbhouse *db, const QString &code)
+{
+    const std::optional<OperatorRow> row = storedRow(db, code);
+    return row ? std::optional<QString>(row->code) : std::nullopt;
 }
 
 // Whether another row than the one stored as except has the code, by the
@@ -89,8 +95,7 @@ bool mayManage(const QString &actor)
 
 bool isAcceptablePassword(const QString &password)
 {
-    return password.isEmpty()
-        || (password.size() <= 7 && TextFormat::parseInt32(password).has_value());
+    return password.isEmpty() || PasswordHash::isUsable(password);
 }
 
 int count(Tdbhouse *db)
@@ -121,6 +126,8 @@ addOperator(Tdbhouse *db, const QString &actor, const OperatorRow &row, const QS
         return Outcome::NotAllowed;
     if (!isAcceptablePassword(password))
         return Outcome::BadPassword;
+    if (isBuiltIn(row.code) && password.isEmpty())
+        return Outcome::EmptyPassword;
     const QString pd = storedForm(password);
     try {
         Transaction t(db);
@@ -157,18 +164,21 @@ Outcome changeOperator(Tdbhouse *db,
     const QString pd = storedForm(password);
     try {
         Transaction t(db);
-        const std::optional<QString> stored = storedCode(db, code);
-        if (!stored)
+        const std::optional<OperatorRow> current = storedRow(db, code);
+        if (!current)
             return Outcome::NotFound;
-        if (isBuiltIn(*stored) && row.code != *stored)
+        const QString stored = current->code;
+        if (isBuiltIn(stored) && (row.code != stored || row.name != current->name))
             return Outcome::BuiltIn;
-        if (row.code != *stored && codeTaken(db, row.code, *stored))
+        if (isBuiltIn(stored) && password.isEmpty())
+            return Outcome::EmptyPassword;
+        if (row.code != stored && codeTaken(db, row.code, stored))
             return Outcome::DuplicateCode;
         Query *q = fresh(db->pub);
         q->add(QStringLiteral("update userk set dm=:dm,loginuser=:loginuser,userid=:userid,"));
         q->add(QStringLiteral(" pd=:pd,grant1=:grant1 where dm=:old"));
         bindRow(q, row, pd);
-        q->setParam(QStringLiteral("old"), *stored);
+        q->setParam(QStringLiteral("old"), stored);
         if (q->exec() != 1)
             return Outcome::NotFound;
         t.commit();
@@ -202,6 +212,7 @@ Outcome deleteOperator(Tdbhouse *db, const QString &actor, const QString &code)
 }
 
 Outcome changePassword(Tdbhouse *db,
+                       const QString &actor,
                        const QString &code,
                        const QString &oldPassword,
                        const QString &newPassword)
@@ -216,6 +227,11 @@ Outcome changePassword(Tdbhouse *db,
     q->open();
     const bool found = !q->isEmpty();
     const QString stored = found ? q->text(kCode) : QString();
+    // The actor is the code as stored, the login took it from the row.
+    if (found && stored != actor && !mayManage(actor)) {
+        q->close();
+        return Outcome::NotAllowed;
+    }
     const bool matches = found && PasswordHash::verify(q->text(QStringLiteral("pd")), oldPassword);
     q->close();
     if (!matches)

@@ -14,9 +14,11 @@ struct OperatorRow
 };
 
 // The writes of the operator window, each in one transaction. Only the
-// built-in operator may add, change or delete operators; every operator may
-// change a password given the old one. Passwords are stored only as salted
-// hashes; an empty password is stored empty and cannot log in.
+// built-in operator may add, change or delete operators, and change another
+// operator's password; every operator may change their own given the old one.
+// The built-in operator keeps its code and name and always has a password.
+// Passwords are stored only as salted hashes; an empty password is stored
+// empty and cannot log in.
 namespace OperatorStore {
 
 // What every save writes into userk.grant1.
@@ -25,12 +27,13 @@ inline constexpr const char allDistricts[] = "管理所有小区";
 enum class Outcome {
     Done,
     NotAllowed, // the acting operator is not the built-in one
-    BuiltIn, // the built-in operator cannot be deleted or renamed
+    BuiltIn, // the built-in operator cannot be deleted, nor its code or name changed
     UserIdTaken, // another operator has the user id (tested when adding)
     DuplicateCode, // another operator has the code
     LastOperator, // the table must keep one operator
     NotFound, // the row is gone (another client deleted it)
     BadPassword, // not a password the login can accept
+    EmptyPassword, // the built-in operator cannot be left without a password
     WrongPassword, // the old password does not match
 };
 
@@ -56,8 +59,10 @@ Outcome changeOperator(Tdbhouse *db,
                        const OperatorRow &row,
                        const QString &password);
 Outcome deleteOperator(Tdbhouse *db, const QString &actor, const QString &code);
-// Sets a new password when the old one matches; a new password must not be empty.
+// Sets a new password when the old one matches; a new password must not be
+// empty. Only the built-in operator may change another operator's password.
 Outcome changePassword(Tdbhouse *db,
+                       const QString &actor,
                        const QString &code,
                        const QString &oldPassword,
                        const QString &newPassword);

@@ -31,6 +31,9 @@ namespace {
 const QString kCaption = QStringLiteral("提示");
 const QString kBuiltInUnchangeable = QStringLiteral("超级用户不能修改！");
 const QString kLastOperator = QStringLiteral("系统至少要有一条用户登录记录!");
+const QString kBuiltInNeedsPassword = QStringLiteral("admin用户的密码不能为空！");
+const QString kOthersPassword = QStringLiteral("只有系统默认用户admin才能修改其他操作员的密码！");
+constexpr int wrongOldPasswordLimit = 3;
 
 QString actor()
 {
@@ -233,7 +236,8 @@ void Tuserfm::setBoxesWritable(bool writable)
 }
 
 // The code box never lets the built-in operator's code be edited, and lets
-// any other code be edited in place.
+// any other code be edited in place. The built-in operator's name locks with
+// it; it opens again with "新增" or "修改".
 void Tuserfm::applyCodeRule()
 {
     if (!m_mayManage) {
@@ -241,8 +245,12 @@ void Tuserfm::applyCodeRule()
         return;
     }
     const QString text = m_code->text();
-    if (!text.isEmpty())
-        m_code->setReadOnly(OperatorStore::looksBuiltIn(text));
+    if (text.isEmpty())
+        return;
+    const bool builtIn = OperatorStore::looksBuiltIn(text);
+    m_code->setReadOnly(builtIn);
+    if (builtIn)
+        m_name->setReadOnly(true);
 }
 
 void Tuserfm::info(const QString &text)
@@ -310,14 +318,24 @@ void Tuserfm::save()
     if (adding && OperatorStore::userIdTaken(m_db, m_id->text()))
         return info(QStringLiteral("用户ID不能重复！"));
 
+    const QString key = adding ? QString() : m_cursor->currentCode();
+    const OperatorRow row = m_cursor->row();
+    // The built-in operator keeps its code and name, whatever the boxes let
+    // through; asked before the password.
+    if (!adding && OperatorStore::isBuiltIn(key)
+        && (row.code != key || row.name != m_cursor->storedRow().name))
+        return info(kBuiltInUnchangeable);
+
+    // Closing the password dialog in any other way than "确定" stores nothing.
     TDialogfm dialog(m_code->text(), this);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
     const QString password = dialog.password();
     if (!OperatorStore::isAcceptablePassword(password))
         return info(QStringLiteral("密码必须为数字值,且最长不超过7位！"));
+    if (password.isEmpty() && OperatorStore::isBuiltIn(adding ? row.code : key))
+        return info(kBuiltInNeedsPassword);
 
-    const QString key = adding ? QString() : m_cursor->currentCode();
-    const OperatorRow row = m_cursor->row();
     switch (m_cursor->post(actor(), password)) {
     case Outcome::Done:
         setBoxesWritable(false);
@@ -332,6 +350,8 @@ void Tuserfm::save()
         return info(QStringLiteral("用户ID不能重复！"));
     case Outcome::BuiltIn:
         return info(kBuiltInUnchangeable);
+    case Outcome::EmptyPassword:
+        return info(kBuiltInNeedsPassword);
     case Outcome::NotFound:
         m_cursor->open();
         return info(QStringLiteral("该用户已被删除，请重新选择！"));
@@ -388,17 +408,33 @@ void Tuserfm::changePassword()
     if (m_cursor->state() == OperatorCursor::State::Insert)
         return info(QStringLiteral("新增的用户还没有保存，请先选择要修改密码的用户！"));
     const QString code = m_cursor->currentCode();
+    if (code != actor() && !OperatorStore::mayManage(actor()))
+        return info(kOthersPassword);
     Tmmlr1_fm dialog(code, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    switch (OperatorStore::changePassword(m_db, code, dialog.oldPassword(), dialog.newPassword())) {
+    switch (OperatorStore::changePassword(m_db, actor(), code, dialog.oldPassword(),
+                                          dialog.newPassword())) {
     case Outcome::Done:
+        session().wrongOldPasswords = 0;
         return info(QStringLiteral("密码成功更改！"));
     case Outcome::WrongPassword:
-        return info(QStringLiteral("原密码输入不对！"));
+        if (++session().wrongOldPasswords < wrongOldPasswordLimit)
+            return info(QStringLiteral("原密码输入不对！"));
+        return endSession();
+    case Outcome::NotAllowed:
+        return info(kOthersPassword);
     case Outcome::NotFound:
         return info(QStringLiteral("该用户已被删除！"));
     default:
         return info(QStringLiteral("密码必须为数字值,且最长不超过7位！"));
     }
+}
+
+void Tuserfm::endSession()
+{
+    info(QStringLiteral("原密码连续三次输入不对，请重新登录！"));
+    session() = Session();
+    close();
+    Q_EMIT loggedOut();
 }

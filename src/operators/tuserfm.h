@@ -13,7 +13,9 @@ class Tdbhouse;
 // The operator window: the operators of userk in a grid, the current one in
 // three boxes, and the commands to add, change, delete, find them and to
 // change a password. Only the built-in operator may add, change, delete or
-// save operators; every operator may change a password with the old one.
+// save operators and change another operator's password; every operator may
+// change their own with the old one. Three wrong old passwords in a row end
+// the session: the window closes and loggedOut() asks for a new login.
 class Tuserfm : public QWidget
 {
     Q_OBJECT
@@ -40,6 +42,11 @@ public:
     void search(); // 查询
     void changePassword(); // 密码修改, also the right-click menu
 
+Q_SIGNALS:
+    // The session has ended (the third wrong old password in a row): the
+    // operator must log in again.
+    void loggedOut();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -52,6 +59,8 @@ private:
     void setBoxesWritable(bool writable);
     void applyCodeRule();
     bool refuseUnlessManager();
+    // Ends the session after the third wrong old password in a row.
+    void endSession();
     void info(const QString &text);
 
     Tdbhouse *m_db;

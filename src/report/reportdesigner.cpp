@@ -377,6 +377,8 @@ bool ReportDesigner::saveAs()
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + QLatin1String(ReportTemplate::fileSuffix);
+    if (!Prompter::instance()->mayReplace(path, this))
+        return false;
     return writeTo(path);
 }
 

@@ -18,10 +18,14 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QToolBar>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -308,6 +312,8 @@ bool ReportPreview::exportPdf()
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
+    if (!Prompter::instance()->mayReplace(path, this))
+        return false;
     QString error;
     if (!ReportOutput::exportPdf(m_template, m_data, path, m_name, &error)) {
         Prompter::instance()->error(error, this);
@@ -329,6 +335,8 @@ bool ReportPreview::saveReport()
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + QString::fromLatin1(PreparedReport::fileSuffix);
+    if (!Prompter::instance()->mayReplace(path, this))
+        return false;
     QString error;
     if (!PreparedReport::save(path, { m_template, m_data, m_name }, &error)) {
         Prompter::instance()->error(error, this);
@@ -374,20 +382,52 @@ bool ReportPreview::exportImages()
         path += QStringLiteral(".png");
     // One file per page: the first under the chosen name, then name-2.png, ...
     const QFileInfo info(path);
-    QStringList written;
+    QStringList files;
     for (int page = 0; page < pageCount(); ++page) {
-        const QString file = page == 0 ? path
-                                       : info.dir().filePath(QStringLiteral("%1-%2.%3")
-                                                                 .arg(info.completeBaseName())
-                                                                 .arg(page + 1)
-                                                                 .arg(info.suffix()));
+        files << (page == 0 ? path
+                            : info.dir().filePath(QStringLiteral("%1-%2.%3")
+                                                      .arg(info.completeBaseName())
+                                                      .arg(page + 1)
+                                                      .arg(info.suffix())));
+    }
+    QStringList existing;
+    for (const QString &file : std::as_const(files)) {
+        if (QFileInfo::exists(file))
+            existing << QDir::toNativeSeparators(file);
+    }
+    if (existing == QStringList { QDir::toNativeSeparators(path) }) {
+        if (!Prompter::instance()->mayReplace(path, this))
+            return false;
+    } else if (!existing.isEmpty()
+               && !Prompter::instance()->ask(
+                   QStringLiteral("以下文件已经存在，要覆盖吗？\n%1").arg(existing.join(u'\n')),
+                   this, QStringLiteral("询问"))) {
+        return false;
+    }
+    // Every page is written beside its file first; the files are replaced
+    // only when all pages are written, so a failure leaves the old ones whole.
+    std::vector<std::unique_ptr<QSaveFile>> outputs;
+    for (int page = 0; page < pageCount(); ++page) {
+        auto out = std::make_unique<QSaveFile>(files.at(page));
         const QImage image = ReportOutput::pageImage(m_template, m_data.record(page), 200);
-        if (!image.save(file, "PNG")) {
-            Prompter::instance()->error(
-                QStringLiteral("无法写入图片文件：%1").arg(QDir::toNativeSeparators(file)), this);
+        if (!out->open(QIODevice::WriteOnly) || !image.save(out.get(), "PNG")) {
+            Prompter::instance()->error(QStringLiteral("无法写入图片文件：%1")
+                                            .arg(QDir::toNativeSeparators(files.at(page))),
+                                        this);
             return false;
         }
-        written << QDir::toNativeSeparators(file);
+        outputs.push_back(std::move(out));
+    }
+    QStringList written;
+    for (auto &out : outputs) {
+        if (!out->commit()) {
+            Prompter::instance()->error(
+                QStringLiteral("无法写入图片文件：%1\n%2")
+                    .arg(QDir::toNativeSeparators(out->fileName()), out->errorString()),
+                this);
+            return false;
+        }
+        written << QDir::toNativeSeparators(out->fileName());
     }
     m_status->setText(QStringLiteral("已导出：%1").arg(written.join(QStringLiteral("，"))));
     Prompter::instance()->info(

@@ -1,6 +1,8 @@
 #include "appsetup.h"
 
 #include "contractprinting.h"
+#include "prompter.h"
+#include "tglobal.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -29,6 +31,15 @@ void prepare(QApplication &app)
 
     // The contract editor prints through the report engine.
     installContractPrinting();
+}
+
+bool settingsUsable(const TGlobal &settings)
+{
+    const QString problem = settings.databaseProblem();
+    if (problem.isEmpty())
+        return true;
+    Prompter::instance()->error(problem, nullptr, QStringLiteral("合同管理系统"));
+    return false;
 }
 
 } // namespace AppSetup

@@ -1,11 +1,16 @@
 #pragma once
 
 class QApplication;
+class TGlobal;
 
 namespace AppSetup {
 
 // Names the application "合同管理系统", gives it its icon and the window
 // toolkit's own texts in Chinese (context menus, standard buttons).
 void prepare(QApplication &app);
+
+// Whether the client can start with the settings; when not, the prompter
+// says why (an unknown database driver) and nothing is written.
+bool settingsUsable(const TGlobal &settings);
 
 } // namespace AppSetup

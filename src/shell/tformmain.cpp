@@ -6,6 +6,7 @@
 #include "textformat.h"
 #include "tglobal.h"
 #include "tloginfm.h"
+#include "tuserfm.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -196,6 +197,9 @@ QWidget *TFormmain::openTask(const QString &className)
     QMdiSubWindow *sub = m_workArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     m_references.insert(className, window);
+    // The operator window ends the session after three wrong old passwords.
+    if (auto *operators = qobject_cast<Tuserfm *>(window))
+        connect(operators, &Tuserfm::loggedOut, this, &TFormmain::logOut);
     if (window->windowState() & Qt::WindowMaximized) {
         sub->showMaximized();
     } else {
@@ -238,6 +242,16 @@ void TFormmain::runLogin()
     login.reset();
     if (!accepted || !session().loginOk)
         close();
+}
+
+void TFormmain::logOut()
+{
+    for (QMdiSubWindow *sub : m_workArea->subWindowList())
+        sub->close();
+    m_references.clear();
+    session() = Session();
+    m_panels.at(1)->clear();
+    m_loginTimer->start();
 }
 
 void TFormmain::showLoginStatus()

@@ -61,6 +61,9 @@ public:
     Tloginfm *createLogin();
     // Shows the login modally; closes this window unless it succeeds.
     void runLogin();
+    // Ends the session: every task window closes, the session values are
+    // emptied, and the login shows again as at start-up.
+    void logOut();
 
     // Status bar panel 0..3.
     QString statusPanelText(int panel) const;

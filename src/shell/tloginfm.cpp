@@ -171,6 +171,13 @@ void Tloginfm::login()
         return;
     }
 
+    // Settings that name no known database never fall back to another one.
+    const QString problem = m_settings->databaseProblem();
+    if (!problem.isEmpty()) {
+        prompter->error(problem, this);
+        reject();
+        return;
+    }
     WaitCursor wait;
     QString reason;
     if (!m_db->open(ConnectionSettings::fromSettings(*m_settings, server), &reason)) {

@@ -7,7 +7,6 @@
 #include <QAbstractItemModel>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPointer>
@@ -193,9 +192,7 @@ bool GridExport::exportModel(QAbstractItemModel *model, const QHeaderView *heade
         return false;
     const int records = std::min(rows, sheetRows - 1);
 
-    if (QFileInfo::exists(fileName)
-        && !prompter->ask(QStringLiteral("该文件已经存在，要覆盖吗？"), parent,
-                          QStringLiteral("询问")))
+    if (!prompter->mayReplace(fileName, parent))
         return false;
 
     BusyCursor busy;

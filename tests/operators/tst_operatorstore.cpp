@@ -182,58 +182,100 @@ private Q_SLOTS:
         QTest::addColumn<QString>("actor");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("newCode");
+        QTest::addColumn<QString>("name"); // empty: the name stored
         QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<Outcome>("outcome");
         // The user id is tested only when adding.
         QTest::newRow("user id of another") << "admin"
                                             << "bob"
                                             << "bob"
-                                            << "001" << Outcome::Done;
+                                            << "新名"
+                                            << "001"
+                                            << "777" << Outcome::Done;
         QTest::newRow("renamed") << "admin"
                                  << "bob"
                                  << "robert"
-                                 << "002" << Outcome::Done;
+                                 << "新名"
+                                 << "002"
+                                 << "777" << Outcome::Done;
         QTest::newRow("renamed onto another code") << "admin"
                                                    << "bob"
                                                    << "admin"
-                                                   << "002" << Outcome::DuplicateCode;
-        QTest::newRow("built-in renamed") << "admin"
-                                          << "admin"
-                                          << "root"
-                                          << "001" << Outcome::BuiltIn;
+                                                   << "新名"
+                                                   << "002"
+                                                   << "777" << Outcome::DuplicateCode;
+        QTest::newRow("no password for another") << "admin"
+                                                 << "bob"
+                                                 << "bob"
+                                                 << ""
+                                                 << "002"
+                                                 << "" << Outcome::Done;
+        QTest::newRow("built-in code changed") << "admin"
+                                               << "admin"
+                                               << "root"
+                                               << ""
+                                               << "001"
+                                               << "777" << Outcome::BuiltIn;
+        QTest::newRow("built-in name changed") << "admin"
+                                               << "admin"
+                                               << "admin"
+                                               << "新名"
+                                               << "001"
+                                               << "777" << Outcome::BuiltIn;
         QTest::newRow("built-in id changed") << "admin"
                                              << "admin"
                                              << "admin"
-                                             << "100" << Outcome::Done;
+                                             << ""
+                                             << "100"
+                                             << "777" << Outcome::Done;
+        QTest::newRow("built-in without a password") << "admin"
+                                                     << "admin"
+                                                     << "admin"
+                                                     << ""
+                                                     << "001"
+                                                     << "" << Outcome::EmptyPassword;
         QTest::newRow("not the built-in operator") << "bob"
                                                    << "bob"
                                                    << "bob"
-                                                   << "007" << Outcome::NotAllowed;
+                                                   << "新名"
+                                                   << "007"
+                                                   << "777" << Outcome::NotAllowed;
         QTest::newRow("gone") << "admin"
                               << "nobody"
                               << "nobody"
-                              << "008" << Outcome::NotFound;
+                              << "新名"
+                              << "008"
+                              << "777" << Outcome::NotFound;
     }
     void change()
     {
         QFETCH(QString, actor);
         QFETCH(QString, code);
         QFETCH(QString, newCode);
+        QFETCH(QString, name);
         QFETCH(QString, userId);
+        QFETCH(QString, password);
         QFETCH(Outcome, outcome);
         addBob();
         const QStringList before = rows();
-        QCOMPARE(OperatorStore::changeOperator(m_db.get(), actor, code,
-                                               { newCode, QStringLiteral("新名"), userId },
-                                               QStringLiteral("777")),
+        const QString pd = column(code, QStringLiteral("pd"));
+        if (name.isEmpty())
+            name = column(code, QStringLiteral("loginuser"));
+        QCOMPARE(OperatorStore::changeOperator(m_db.get(), actor, code, { newCode, name, userId },
+                                               password),
                  outcome);
         if (outcome != Outcome::Done) {
             QCOMPARE(rows(), before);
+            QCOMPARE(column(code, QStringLiteral("pd")), pd);
             return;
         }
         QCOMPARE(column(newCode, QStringLiteral("userid")), userId);
-        QCOMPARE(column(newCode, QStringLiteral("loginuser")), QStringLiteral("新名"));
-        QVERIFY(canLogIn(newCode, QStringLiteral("777")));
+        QCOMPARE(column(newCode, QStringLiteral("loginuser")), name);
+        if (password.isEmpty())
+            QCOMPARE(column(newCode, QStringLiteral("pd")), QString());
+        else
+            QVERIFY(canLogIn(newCode, password));
         QCOMPARE(rows().size(), before.size());
     }
 
@@ -295,56 +337,83 @@ private Q_SLOTS:
     void changePassword_data()
     {
         QTest::addColumn<QString>("stored"); // pd written first; empty keeps admin's
+        QTest::addColumn<QString>("actor");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("oldPw");
         QTest::addColumn<QString>("newPw");
         QTest::addColumn<Outcome>("outcome");
         QTest::newRow("right old password") << ""
                                             << "admin"
+                                            << "admin"
                                             << "123456"
                                             << "2468" << Outcome::Done;
         QTest::newRow("wrong old password") << ""
+                                            << "admin"
                                             << "admin"
                                             << "654321"
                                             << "2468" << Outcome::WrongPassword;
         QTest::newRow("leading zero differs") << ""
                                               << "admin"
+                                              << "admin"
                                               << "0123456"
                                               << "2468" << Outcome::WrongPassword;
         QTest::newRow("unknown operator") << ""
+                                          << "admin"
                                           << "nobody"
                                           << "123456"
                                           << "2468" << Outcome::WrongPassword;
         QTest::newRow("legacy plain text") << "888"
                                            << "admin"
+                                           << "admin"
                                            << "888"
                                            << "2468" << Outcome::Done;
         QTest::newRow("no password stored") << "''"
+                                            << "admin"
                                             << "admin"
                                             << "0"
                                             << "2468" << Outcome::WrongPassword;
         QTest::newRow("empty new password") << ""
                                             << "admin"
+                                            << "admin"
                                             << "123456"
                                             << "" << Outcome::BadPassword;
         QTest::newRow("unusable new password") << ""
                                                << "admin"
+                                               << "admin"
                                                << "123456"
                                                << "1.5" << Outcome::BadPassword;
+        // Only the built-in operator changes another operator's password.
+        QTest::newRow("another operator's") << ""
+                                            << "bob"
+                                            << "admin"
+                                            << "123456"
+                                            << "2468" << Outcome::NotAllowed;
+        QTest::newRow("another operator's, old password wrong") << ""
+                                                                << "bob"
+                                                                << "admin"
+                                                                << "654321"
+                                                                << "2468" << Outcome::NotAllowed;
+        QTest::newRow("admin in another case is not it") << ""
+                                                         << "Admin"
+                                                         << "admin"
+                                                         << "123456"
+                                                         << "2468" << Outcome::NotAllowed;
     }
     void changePassword()
     {
         QFETCH(QString, stored);
+        QFETCH(QString, actor);
         QFETCH(QString, code);
         QFETCH(QString, oldPw);
         QFETCH(QString, newPw);
         QFETCH(Outcome, outcome);
+        addBob();
         if (stored == QLatin1String("''"))
             sql(QStringLiteral("update userk set pd='' where dm='admin'"));
         else if (!stored.isEmpty())
             sql(QStringLiteral("update userk set pd='%1' where dm='admin'").arg(stored));
         const QString before = column(admin, QStringLiteral("pd"));
-        QCOMPARE(OperatorStore::changePassword(m_db.get(), code, oldPw, newPw), outcome);
+        QCOMPARE(OperatorStore::changePassword(m_db.get(), actor, code, oldPw, newPw), outcome);
         if (outcome != Outcome::Done) {
             QCOMPARE(column(admin, QStringLiteral("pd")), before);
             return;

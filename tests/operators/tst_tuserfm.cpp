@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -207,6 +208,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(m_db->open(m_tdb->settings(), &error), qPrintable(error));
         m_prompter = std::make_unique<ScriptedPrompter>();
+        session() = Session();
         session().operatorCode = QStringLiteral("admin");
     }
     void cleanup()
@@ -357,8 +359,8 @@ private Q_SLOTS:
         QVERIFY(m_w->nameEdit()->isReadOnly());
     }
 
-    // Closing the entry dialog with "取消" still saves, with what the box
-    // holds; an operator without a password is marked in the grid until a
+    // Confirming the entry dialog with an empty box stores an operator
+    // without a password; such an operator is marked in the grid until a
     // save gives one.
     void noPasswordIsMarked()
     {
@@ -369,7 +371,7 @@ private Q_SLOTS:
         type(m_w->codeEdit(), QStringLiteral("wang"));
         type(m_w->nameEdit(), QStringLiteral("王五"));
         type(m_w->idEdit(), QStringLiteral("005"));
-        answerEntry(QString(), QStringLiteral("取消"));
+        answerEntry(QString(), QStringLiteral("确定"));
         click(QStringLiteral("保存"));
         QVERIFY(rows().contains(QStringLiteral("wang/王五/005")));
         QCOMPARE(storedPassword(QStringLiteral("wang")), QString());
@@ -384,6 +386,105 @@ private Q_SLOTS:
         QVERIFY(
             PasswordHash::verify(storedPassword(QStringLiteral("wang")), QStringLiteral("135")));
         QCOMPARE(cellText(gridRow(QStringLiteral("wang")), 3), QString());
+    }
+
+    // However the entry dialog is left without "确定", the save stores
+    // nothing: no new row, no changed password, not even admin's.
+    void cancelledEntryStoresNothing_data()
+    {
+        QTest::addColumn<QString>("row"); // "new": a new operator
+        QTest::addColumn<QString>("how");
+        for (const char *row : { "new", "admin", "bob" }) {
+            for (const char *how : { "取消", "typed, 取消", "Esc", "closed", "Enter, 取消" })
+                QTest::addRow("%s, %s", row, how)
+                    << QString::fromUtf8(row) << QString::fromUtf8(how);
+        }
+    }
+    void cancelledEntryStoresNothing()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, how);
+        addOperator(QStringLiteral("bob"), QStringLiteral("鲍勃"), QStringLiteral("002"));
+        openWindow();
+        QVERIFY(settle());
+        if (row == QLatin1String("new")) {
+            click(QStringLiteral("新增"));
+            type(m_w->codeEdit(), QStringLiteral("wang"));
+            type(m_w->nameEdit(), QStringLiteral("王五"));
+            type(m_w->idEdit(), QStringLiteral("005"));
+        } else {
+            clickRow(row);
+        }
+        const QStringList before = rows();
+        const QString adminPd = storedPassword(QStringLiteral("admin"));
+        const QString bobPd = storedPassword(QStringLiteral("bob"));
+        bool shown = false;
+        ModalDriver::onNextModal([&](QWidget *m) {
+            auto *d = qobject_cast<TDialogfm *>(m);
+            QVERIFY(d);
+            shown = true;
+            if (how.startsWith(QLatin1String("typed")))
+                QTest::keyClicks(d->passwordBox(), QStringLiteral("999"));
+            if (how.startsWith(QLatin1String("Enter"))) {
+                QTest::keyClick(d->passwordBox(), Qt::Key_Return);
+                QVERIFY(d->isVisible());
+            }
+            if (how == QLatin1String("Esc"))
+                QTest::keyClick(d->passwordBox(), Qt::Key_Escape);
+            else if (how == QLatin1String("closed"))
+                d->close();
+            else
+                buttonOf(d, QStringLiteral("取消"))->click();
+        });
+        click(QStringLiteral("保存"));
+        QVERIFY(shown);
+        QVERIFY(m_prompter->messages.isEmpty());
+        QCOMPARE(rows(), before);
+        QCOMPARE(storedPassword(QStringLiteral("admin")), adminPd);
+        QCOMPARE(storedPassword(QStringLiteral("bob")), bobPd);
+        QVERIFY(PasswordHash::verify(adminPd, QStringLiteral("123456")));
+        if (row == QLatin1String("new"))
+            QCOMPARE(m_w->cursor()->state(), State::Insert); // still pending
+    }
+
+    // The built-in operator never gets an empty password; any other may.
+    void builtInKeepsAPassword()
+    {
+        openWindow();
+        QVERIFY(settle());
+        clickRow(QStringLiteral("admin"));
+        const QString pd = storedPassword(QStringLiteral("admin"));
+        answerEntry(QString(), QStringLiteral("确定"));
+        click(QStringLiteral("保存"));
+        QCOMPARE(m_prompter->messages, QStringList { QStringLiteral("admin用户的密码不能为空！") });
+        QCOMPARE(storedPassword(QStringLiteral("admin")), pd);
+        QVERIFY(PasswordHash::verify(pd, QStringLiteral("123456")));
+    }
+
+    // The built-in operator's name stays: clicking its row locks the name
+    // box, and a save refuses a changed name before asking for a password.
+    void builtInNameStays()
+    {
+        addOperator(QStringLiteral("bob"), QStringLiteral("鲍勃"), QStringLiteral("002"));
+        openWindow();
+        QVERIFY(settle());
+        clickRow(QStringLiteral("bob"));
+        click(QStringLiteral("修改"));
+        QVERIFY(!m_w->nameEdit()->isReadOnly());
+        clickRow(QStringLiteral("admin"));
+        QVERIFY(m_w->nameEdit()->isReadOnly());
+
+        const QStringList before = rows();
+        const QString pd = storedPassword(QStringLiteral("admin"));
+        m_w->nameEdit()->setReadOnly(false); // whatever the window lets through
+        type(m_w->nameEdit(), QStringLiteral("改"));
+        QCOMPARE(m_w->cursor()->state(), State::Edit);
+        DialogGuard guard;
+        click(QStringLiteral("保存"));
+        QCOMPARE(guard.opened, 0);
+        QCOMPARE(m_prompter->messages, QStringList { QStringLiteral("超级用户不能修改！") });
+        QCOMPARE(rows(), before);
+        QCOMPARE(storedPassword(QStringLiteral("admin")), pd);
     }
 
     void unusablePasswordRefused()
@@ -663,6 +764,78 @@ private Q_SLOTS:
         // The logged-in operator's password is untouched.
         QVERIFY(PasswordHash::verify(storedPassword(QStringLiteral("admin")),
                                      QStringLiteral("123456")));
+    }
+
+    // Wrong old passwords in a row: the third ends the session; a right one
+    // in between starts the count again.
+    void threeWrongOldPasswords_data()
+    {
+        QTest::addColumn<QStringList>("oldPasswords");
+        QTest::addColumn<bool>("loggedOut");
+        QTest::newRow("two wrong") << QStringList { "9", "8" } << false;
+        QTest::newRow("three wrong") << QStringList { "9", "8", "7" } << true;
+        QTest::newRow("right one between") << QStringList { "9", "8", "1111", "7", "6" } << false;
+        QTest::newRow("right one, then three wrong")
+            << QStringList { "1111", "9", "8", "7" } << true;
+    }
+    void threeWrongOldPasswords()
+    {
+        QFETCH(QStringList, oldPasswords);
+        QFETCH(bool, loggedOut);
+        addOperator(QStringLiteral("bob"), QStringLiteral("鲍勃"), QStringLiteral("002"));
+        session().operatorCode = QStringLiteral("bob");
+        session().loginOk = true;
+        openWindow();
+        QVERIFY(settle());
+        QSignalSpy ended(m_w.data(), &Tuserfm::loggedOut);
+        QStringList expected;
+        int wrong = 0;
+        for (const QString &oldPw : std::as_const(oldPasswords)) {
+            clickRow(QStringLiteral("bob"));
+            ModalDriver::onNextModal([&](QWidget *m) {
+                auto *d = qobject_cast<Tmmlr1_fm *>(m);
+                QVERIFY(d);
+                QTest::keyClicks(d->oldBox(), oldPw);
+                QTest::keyClicks(d->newBox(), QStringLiteral("1111"));
+                QTest::keyClicks(d->confirmBox(), QStringLiteral("1111"));
+                buttonOf(d, QStringLiteral("确定"))->click();
+            });
+            click(QStringLiteral("密码修改"));
+            wrong = oldPw == QLatin1String("1111") ? 0 : wrong + 1;
+            expected << (wrong == 0      ? QStringLiteral("密码成功更改！")
+                             : wrong < 3 ? QStringLiteral("原密码输入不对！")
+                                         : QStringLiteral("原密码连续三次输入不对，请重新登录！"));
+            QCOMPARE(m_prompter->messages, expected);
+        }
+        QCOMPARE(ended.size(), loggedOut ? 1 : 0);
+        QVERIFY(
+            PasswordHash::verify(storedPassword(QStringLiteral("bob")), QStringLiteral("1111")));
+        if (!loggedOut) {
+            QVERIFY(m_w->isVisible());
+            QCOMPARE(session().operatorCode, QStringLiteral("bob"));
+            return;
+        }
+        QTRY_VERIFY(m_w.isNull());
+        QVERIFY(!session().loginOk);
+        QCOMPARE(session().operatorCode, QString());
+        QCOMPARE(session().wrongOldPasswords, 0);
+    }
+
+    // Another operator's password is only admin's to change.
+    void othersPasswordOnlyByAdmin()
+    {
+        addOperator(QStringLiteral("bob"), QStringLiteral("鲍勃"), QStringLiteral("002"));
+        session().operatorCode = QStringLiteral("bob");
+        openWindow();
+        QVERIFY(settle());
+        clickRow(QStringLiteral("admin"));
+        const QString pd = storedPassword(QStringLiteral("admin"));
+        DialogGuard guard;
+        click(QStringLiteral("密码修改"));
+        QCOMPARE(guard.opened, 0);
+        QCOMPARE(m_prompter->messages,
+                 QStringList { QStringLiteral("只有系统默认用户admin才能修改其他操作员的密码！") });
+        QCOMPARE(storedPassword(QStringLiteral("admin")), pd);
     }
 
     // An operator other than admin browses, finds and changes a password

@@ -381,17 +381,24 @@ private Q_SLOTS:
                  Outcome::NotAllowed);
         QCOMPARE(OperatorStore::deleteOperator(m_db.get(), actor, QStringLiteral("bob")),
                  Outcome::NotAllowed);
-        // A password changes only with the old one.
-        QCOMPARE(OperatorStore::changePassword(m_db.get(), QStringLiteral("admin"),
-                                               QStringLiteral("1111"), QStringLiteral("4444")),
+        // Another operator's password is not theirs to change, even with the
+        // right old one; their own changes only with the old one.
+        QCOMPARE(OperatorStore::changePassword(m_db.get(), actor, QStringLiteral("admin"),
+                                               QStringLiteral("123456"), QStringLiteral("4444")),
+                 Outcome::NotAllowed);
+        QCOMPARE(OperatorStore::changePassword(m_db.get(), QStringLiteral("bob"),
+                                               QStringLiteral("bob"), QStringLiteral("2222"),
+                                               QStringLiteral("4444")),
                  Outcome::WrongPassword);
-        m_tally.badInputs += 5;
+        m_tally.badInputs += 6;
         const QStringList after = operators();
         if (after != before)
             ++m_tally.lost;
         QCOMPARE(after, before);
         QVERIFY(
             PasswordHash::verify(storedPassword(QStringLiteral("bob")), QStringLiteral("1111")));
+        QVERIFY(PasswordHash::verify(storedPassword(QStringLiteral("admin")),
+                                     QStringLiteral("123456")));
     }
 
     void scannerFindsSqlFromWidgets_data()

@@ -210,17 +210,21 @@ private Q_SLOTS:
         }
     }
 
-    // Every value of the file is GBK; what GBK cannot hold is escaped.
+    // Every value of the file is GBK; a value holding what GBK cannot is written
+    // in quotes with that escaped.
     void valuesOutsideGbk_data()
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("written");
         QTest::newRow("emoji") << QStringLiteral("甲方😀公司")
-                               << QStringLiteral("甲方\\ud83d\\ude00公司");
-        QTest::newRow("emoji alone") << QStringLiteral("🏭") << QStringLiteral("\\ud83c\\udfed");
-        QTest::newRow("other script") << QStringLiteral("ﷺ ok") << QStringLiteral("\\ufdfa ok");
+                               << QStringLiteral("\"甲方\\ud83d\\ude00公司\"");
+        QTest::newRow("emoji alone") << QStringLiteral("🏭") << QStringLiteral("\"\\ud83c\\udfed\"");
+        QTest::newRow("other script") << QStringLiteral("ﷺ ok") << QStringLiteral("\"\\ufdfa ok\"");
         QTest::newRow("escape-like text")
-            << QStringLiteral("C:\\ud83d\\x") << QStringLiteral("C:\\\\ud83d\\\\x");
+            << QStringLiteral("C:\\ud83d\\x") << QStringLiteral("C:\\ud83d\\x");
+        QTest::newRow("escape-like text beside an emoji")
+            << QStringLiteral("C:\\u4e2d\\😀")
+            << QStringLiteral("\"C:\\\\u4e2d\\\\\\ud83d\\ude00\"");
         QTest::newRow("GBK text unchanged")
             << QStringLiteral("合同①Ⅻ·€") << QStringLiteral("合同①Ⅻ·€");
     }

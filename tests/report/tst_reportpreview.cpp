@@ -1,16 +1,35 @@
 #include "pdftools.h"
+#include "reportdesigner.h"
 #include "reportpageview.h"
 #include "reportpreview.h"
 #include "scriptedprompter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 // The preview window: paging, zoom, search and the exports it asks a file
 // name for.
@@ -195,6 +214,86 @@ private Q_SLOTS:
         QVERIFY(!reopened.openReport());
         QVERIFY(prompter.lastMessage().contains(QStringLiteral("不是本程序保存的报表")));
         QCOMPARE(reopened.pageCount(), 3);
+    }
+
+    // Every command that writes a file the user names asks before replacing
+    // one; "No" leaves the old file as it was and writes nothing.
+    void replacingAFileAsks_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("existing"); // 0 not there, 1 there and kept, 2 there and replaced
+        const QList<QPair<const char *, const char *>> commands = { { "导出PDF", "合同.pdf" },
+                                                                    { "导出图片", "页.png" },
+                                                                    { "保存", "合同.hrp" },
+                                                                    { "另存为", "模板.hrt" } };
+        for (const auto &[command, file] : commands) {
+            for (int existing : { 0, 1, 2 }) {
+                QTest::addRow("%s, %s", command,
+                              existing == 0       ? "new file"
+                                  : existing == 1 ? "answered no"
+                                                  : "answered yes")
+                    << QString::fromUtf8(command) << QString::fromUtf8(file) << existing;
+            }
+        }
+    }
+    void replacingAFileAsks()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(int, existing);
+        QTemporaryDir dir;
+        ScriptedPrompter prompter;
+        const QString path = dir.filePath(file);
+        const QByteArray old = "old contents";
+        if (existing)
+            QVERIFY(writeFile(path, old));
+        prompter.files << path;
+        prompter.answers << (existing == 2);
+
+        ReportData one = threeBuyers();
+        one.records = { one.records.first() };
+        ReportPreview preview(form(), one);
+        ReportDesigner designer(form());
+        bool written = false;
+        if (command == QLatin1String("导出PDF"))
+            written = preview.exportPdf();
+        else if (command == QLatin1String("导出图片"))
+            written = preview.exportImages();
+        else if (command == QLatin1String("保存"))
+            written = preview.saveReport();
+        else
+            written = designer.saveAs();
+
+        QCOMPARE(prompter.questions,
+                 existing ? QStringList { QStringLiteral("该文件已经存在，要覆盖吗？") }
+                          : QStringList());
+        QCOMPARE(written, existing != 1);
+        QCOMPARE(contentOf(path) == old, existing == 1);
+        QVERIFY(!contentOf(path).isEmpty());
+        if (existing == 1)
+            QVERIFY(prompter.messages.isEmpty());
+    }
+
+    // The pages are written beside their files and put in place together:
+    // when one cannot be written, every old file stays whole.
+    void failedImageExportKeepsTheOldFiles()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompter prompter;
+        const QString first = dir.filePath(QStringLiteral("页.png"));
+        const QByteArray old = "old picture";
+        QVERIFY(writeFile(first, old));
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("页-2.png")))); // in the way
+        prompter.files << first;
+        ReportPreview preview(form(), threeBuyers());
+        QVERIFY(!preview.exportImages());
+        QCOMPARE(prompter.questions.size(), 1);
+        QVERIFY(prompter.questions.first().contains(QStringLiteral("页-2.png")));
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY(prompter.lastMessage().contains(QStringLiteral("页-2.png")));
+        QCOMPARE(contentOf(first), old);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("页-3.png"))));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "modaldriver.h"
 #include "navigationpanel.h"
+#include "operatorcursor.h"
+#include "passwordbox.h"
 #include "scriptedprompter.h"
 #include "session.h"
 #include "tdbhouse.h"
@@ -8,6 +10,8 @@
 #include "tformmain.h"
 #include "tglobal.h"
 #include "tloginfm.h"
+#include "tmmlr1_fm.h"
+#include "tuserfm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -313,6 +317,56 @@ private Q_SLOTS:
                                 main.statusPanelText(2), main.statusPanelText(3) }),
                  (QStringList { "当前操作员：", "admin", "日期：",
                                 TextFormat::date(QDate::currentDate()) }));
+    }
+
+    // Three wrong old passwords in the operator window end the session: the
+    // window closes, and the login shows again as at start-up.
+    void wrongOldPasswordsLogOut()
+    {
+        TestDatabase tdb(QStringLiteral("sqlite"));
+        m_settings->dbDatabase = tdb.settings().database;
+        Tdbhouse db(QStringLiteral("logout"));
+        QString error;
+        QVERIFY2(db.open(tdb.settings(), &error), qPrintable(error));
+        TFormmain main(nullptr, m_settings.get(), &db); // the installed windows
+        main.setLoginOnShow(false);
+        main.show();
+        session().loginOk = true;
+        session().operatorCode = QStringLiteral("admin");
+        main.taskAction(QStringLiteral("Tuserfm"))->trigger();
+        auto *operators = qobject_cast<Tuserfm *>(main.taskWindow(QStringLiteral("Tuserfm")));
+        QVERIFY(operators);
+        QTRY_COMPARE(operators->cursor()->state(), OperatorCursor::State::Browse);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ModalDriver::onNextModal([](QWidget *w) {
+                auto *d = qobject_cast<Tmmlr1_fm *>(w);
+                QVERIFY(d);
+                d->oldBox()->setText(QStringLiteral("999"));
+                d->newBox()->setText(QStringLiteral("5"));
+                d->confirmBox()->setText(QStringLiteral("5"));
+                d->confirm();
+            });
+            operators->button(QStringLiteral("密码修改"))->click();
+        }
+        QCOMPARE(m_prompter->lastMessage(), QStringLiteral("原密码连续三次输入不对，请重新登录！"));
+        QVERIFY(!session().loginOk);
+        settle();
+        QVERIFY(main.openWindows().isEmpty());
+        QCOMPARE(main.statusPanelText(1), QString());
+
+        bool asked = false;
+        ModalDriver::onNextModal([&](QWidget *w) {
+            auto *login = qobject_cast<Tloginfm *>(w);
+            QVERIFY(login);
+            asked = true;
+            login->codeField()->setText(QStringLiteral("admin"));
+            login->passwordField()->setText(QStringLiteral("123456"));
+            login->loginButton()->click();
+        });
+        QTRY_VERIFY(asked);
+        QTRY_VERIFY(session().loginOk);
+        QVERIFY(main.isVisible());
+        QCOMPARE(main.statusPanelText(1), QStringLiteral("admin"));
     }
 
     void quittingTheLoginEndsTheProgram()

@@ -1,3 +1,4 @@
+#include "appsetup.h"
 #include "passwordhash.h"
 #include "query.h"
 #include "scriptedprompter.h"
@@ -8,10 +9,12 @@
 #include "tloginfm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +164,58 @@ private Q_SLOTS:
         m_db.reset();
         m_settings.reset();
         m_dir.reset();
+    }
+
+    // A settings file whose Driver the client does not know stops the start
+    // with a message naming the file, the key and the values it takes; the
+    // login refuses it too. No database is made and the file stays as it is.
+    void unknownDriverStopsTheStart_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("pgsql") << "pgsql";
+        QTest::newRow("typo") << "postgresq";
+        QTest::newRow("comment after the value") << "postgres ; 或 sqlserver";
+    }
+    void unknownDriverStopsTheStart()
+    {
+        QFETCH(QString, driver);
+        if (onPostgres())
+            QSKIP("about the settings file alone");
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("hetong.ini"));
+        const QByteArray content = QStringEncoder("GBK").encode(
+            QStringLiteral("[Judge]\r\nstr_server=db.example.lan\r\n\r\n"
+                           "[Database]\r\nDriver=%1\r\nDatabase=hetong\r\n")
+                .arg(driver));
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        TGlobal settings(ini);
+        QVERIFY(!AppSetup::settingsUsable(settings));
+        QCOMPARE(m_prompter->messages.size(), 1);
+        const QString message = m_prompter->lastMessage();
+        for (const QString &part :
+             { QDir::toNativeSeparators(ini), QStringLiteral("Driver=") + driver,
+               QStringLiteral("postgres"), QStringLiteral("sqlserver"), QStringLiteral("sqlite") })
+            QVERIFY2(message.contains(part), qPrintable(message));
+
+        Tdbhouse db(QStringLiteral("unknown-driver"));
+        Tloginfm login(nullptr, &settings, &db);
+        login.show();
+        login.codeField()->setText(QStringLiteral("admin"));
+        login.passwordField()->setText(QStringLiteral("123456"));
+        login.login();
+        QCOMPARE(m_prompter->messages, (QStringList { message, message }));
+        QCOMPARE(login.result(), int(QDialog::Rejected));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!session().loginOk);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList { QStringLiteral("hetong.ini") });
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
     }
 
     void showsStoredServer()
