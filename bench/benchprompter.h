@@ -16,14 +16,14 @@ public:
             lastError = text;
     }
     bool question(QObject *, const QString &, const QString &) override { return true; }
-    QString saveFileName(QObject *, const QString &, const QString &, const QString &,
-                         QString *chosen) override
+    QString chooseSaveFile(
+        QObject *, const QString &, const QString &, const QString &, QString *chosen) override
     {
         if (chosen && !filter.isEmpty())
             *chosen = filter;
         return file;
     }
-    QString openFileName(QObject *, const QString &, const QString &, const QString &) override
+    QString chooseOpenFile(QObject *, const QString &, const QString &, const QString &) override
     {
         return file;
     }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -53,7 +54,7 @@ Figure startupFigure(const QString &workDir, const QString &binDir, const QStrin
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the client's settings");
     ini.write(QStringLiteral("[Database]\r\nDriver=sqlite\r\nDatabase=%1\r\n")
-                  .arg(QDir(dir).relativeFilePath(database))
+                  .arg(QFileInfo(database).absoluteFilePath())
                   .toUtf8());
     ini.close();
 

@@ -1,7 +1,8 @@
 // hetong-admin: prepares and checks the database of the contract client.
 //
 //   hetong-admin init-db   creates the schema and the built-in operator
-//   hetong-admin check     connects and reports what is missing
+//   hetong-admin check     connects and reports what is missing; for the
+//                          embedded database SQLite's quick_check first
 //   hetong-admin demo N    adds sample data for about N contracts
 //   hetong-admin reset-password CODE
 //                          gives the operator CODE (admin, whose password is
@@ -19,6 +20,7 @@
 #include "demodata.h"
 #include "passwordhash.h"
 #include "query.h"
+#include "embeddedstart.h"
 #include "tdbhouse.h"
 #include "tglobal.h"
 
@@ -26,6 +28,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <cstdio>
@@ -172,8 +176,41 @@ int resetPassword(Tdbhouse &db, const QString &code)
     return 0;
 }
 
+// SQLite's own check of the file (PRAGMA quick_check): every page and
+// record read once. True when it finds the file sound.
+bool quickCheck(Tdbhouse &db)
+{
+    const QString file = QDir::toNativeSeparators(db.settings().database);
+    QSqlQuery q(db.connection());
+    QStringList findings;
+    if (q.exec(QStringLiteral("PRAGMA quick_check"))) {
+        while (q.next())
+            findings << q.value(0).toString();
+    }
+    if (q.lastError().isValid() && !Tdbhouse::isDamage(q.lastError())) {
+        out(QStringLiteral("SQLite 快速检查（quick_check）无法完成：%1")
+                .arg(db.errorText(q.lastError())));
+        return false;
+    }
+    if (findings == QStringList { QStringLiteral("ok") }) {
+        out(QStringLiteral("SQLite 快速检查（quick_check）通过：%1").arg(file));
+        return true;
+    }
+    out(QStringLiteral("SQLite 快速检查（quick_check）发现问题。"));
+    out(Tdbhouse::damagedFileText(db.settings().database));
+    constexpr int shown = 10;
+    for (const QString &f : findings.mid(0, shown))
+        out(QStringLiteral("  ") + f);
+    if (findings.size() > shown)
+        out(QStringLiteral("  …… 共 %1 处").arg(findings.size()));
+    return false;
+}
+
 int check(Tdbhouse &db)
 {
+    // The tables of a damaged file cannot be told.
+    if (db.backend() == Backend::Sqlite && !quickCheck(db))
+        return 1;
     const QStringList missing = DatabaseSetup::missingTables(db.connection());
     int problems = int(missing.size());
     for (const QString &t : missing)
@@ -265,9 +302,14 @@ int main(int argc, char *argv[])
         cs.port = QStringLiteral("5231");
     if (parser.isSet(portOpt))
         cs.port = parser.value(portOpt);
-    if (parser.isSet(databaseOpt))
-        cs.database = cs.backend == Backend::Sqlite ? QDir(settings.folder()).absoluteFilePath(parser.value(databaseOpt))
-                                                    : parser.value(databaseOpt);
+    if (parser.isSet(databaseOpt) && cs.backend == Backend::Sqlite) {
+        // A relative file as in the settings: in the data folder.
+        settings.dbDatabase = parser.value(databaseOpt);
+        cs.database = settings.sqliteFile();
+        cs.legacyDatabase = settings.legacySqliteFile();
+    } else if (parser.isSet(databaseOpt)) {
+        cs.database = parser.value(databaseOpt);
+    }
     if (parser.isSet(userOpt))
         cs.user = parser.value(userOpt);
     if (parser.isSet(passwordStdinOpt))
@@ -275,6 +317,10 @@ int main(int argc, char *argv[])
 
     Tdbhouse db(QStringLiteral("admin"));
     QString error;
+    // The embedded file where the client would open it: in the data folder,
+    // or where an older version left it. Nothing is moved or created here.
+    if (cs.backend == Backend::Sqlite && command != QLatin1String("demo"))
+        EmbeddedStart().settle(cs, EmbeddedStart::Legacy::UseInPlace, nullptr);
     if (command == QLatin1String("init-db")) {
         if (cs.backend == Backend::Sqlite) {
             if (QFile::exists(cs.database) && QFile(cs.database).size() > 0) {
@@ -305,6 +351,9 @@ int main(int argc, char *argv[])
             err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
             return 1;
         }
+        // Only read: the check changes nothing, not even the journal mode, and
+        // never checkpoints or removes the log of a client at work.
+        cs.readOnly = cs.backend == Backend::Sqlite;
         if (!db.openConnection(cs, &error)) {
             err(QStringLiteral("无法连接数据库：%1").arg(error));
             return 1;

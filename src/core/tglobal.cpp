@@ -104,10 +104,23 @@ QString TGlobal::folder() const
     return QFileInfo(m_filePath).absolutePath();
 }
 
+QString TGlobal::dataFolder() const
+{
+    return QDir(folder()).filePath(QStringLiteral("data"));
+}
+
 QString TGlobal::sqliteFile() const
 {
     const QString name = dbDatabase.isEmpty() ? QStringLiteral("hetong.db") : dbDatabase;
-    return QDir(folder()).absoluteFilePath(name);
+    return QDir::cleanPath(QDir(dataFolder()).absoluteFilePath(name));
+}
+
+QString TGlobal::legacySqliteFile() const
+{
+    const QString name = dbDatabase.isEmpty() ? QStringLiteral("hetong.db") : dbDatabase;
+    if (QDir::isAbsolutePath(name))
+        return QString();
+    return QDir::cleanPath(QDir(folder()).absoluteFilePath(name));
 }
 
 void TGlobal::load()

@@ -61,13 +61,19 @@ public:
 
     // Section "Database": where the data lives.
     QString dbDriver;     // sqlite | postgres | sqlserver; an unknown one as written
-    QString dbDatabase;   // SQLite file (relative to the settings folder) or catalog
+    QString dbDatabase;   // SQLite file (relative to the data folder) or catalog
     QString dbPort;
     QString dbUser;
     QString dbOdbcDriver; // ODBC driver name for SQL Server
 
-    // The SQLite file with a relative name resolved against the settings folder.
+    // The folder of the embedded database: "data" beside the settings file.
+    // Only the owner may enter it; no file dialog starts there.
+    QString dataFolder() const;
+    // The SQLite file: a relative name resolved against the data folder.
     QString sqliteFile() const;
+    // Where versions before the data folder kept a relative SQLite file:
+    // beside the settings file. Empty for an absolute name.
+    QString legacySqliteFile() const;
 
     // The backend a Driver spelling names, letter case and blanks around
     // ignored: "sqlite" (also for an empty text, the default), "postgres"

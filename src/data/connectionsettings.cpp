@@ -7,6 +7,8 @@ ConnectionSettings ConnectionSettings::fromSettings(const TGlobal &settings, con
     ConnectionSettings cs;
     cs.backend = backendFromName(settings.dbDriver);
     cs.database = cs.backend == Backend::Sqlite ? settings.sqliteFile() : settings.dbDatabase;
+    if (cs.backend == Backend::Sqlite)
+        cs.legacyDatabase = settings.legacySqliteFile();
     cs.port = settings.dbPort;
     cs.user = settings.dbUser;
     cs.password = settings.str_pass;

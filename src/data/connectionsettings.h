@@ -13,6 +13,11 @@ struct ConnectionSettings
     QString server;     // host name or address (servers only)
     QString port;
     QString database;   // SQLite file or catalog
+    // SQLite: where older versions kept the file (see Tdbhouse::open), or empty.
+    QString legacyDatabase;
+    // SQLite: open the file for reading only (nothing is written, not even
+    // the journal mode).
+    bool readOnly = false;
     QString user;
     QString password;
     QString odbcDriver; // SQL Server only

@@ -1,6 +1,7 @@
 #include "databasesetup.h"
 
 #include "dberror.h"
+#include "embeddedstart.h"
 #include "passwordhash.h"
 #include "query.h"
 #include "tdbhouse.h"
@@ -105,11 +106,16 @@ bool createEmbedded(const QString &path, QString *error)
     const QString native = QDir::toNativeSeparators(path);
     const QString temp = path + QStringLiteral(".new");
     QFile::remove(temp);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    // Only the owner may read the data: the folders made for it and the file
+    // (SQLite gives its journal files the permissions of the database file).
+    QFile made(temp);
+    if (!EmbeddedStart::makePrivateFolder(QFileInfo(path).absolutePath())
+        || !made.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = QStringLiteral("无法创建数据库文件：%1").arg(native);
         return false;
     }
+    made.close();
     {
         Tdbhouse maker(QStringLiteral("hetong-create"));
         ConnectionSettings cs;

@@ -29,7 +29,8 @@ QStringList schemaStatements(Backend backend);
 bool initDatabase(Tdbhouse *db, QString *error);
 
 // Creates a new embedded database file (written beside it first, so a crash
-// never leaves a half-made file).
+// never leaves a half-made file), readable by the owner only, in a folder
+// made owner-only when it is missing.
 bool createEmbedded(const QString &path, QString *error);
 
 } // namespace DatabaseSetup

@@ -1,12 +1,17 @@
 #include "tdbhouse.h"
 
+#include "databasefiles.h"
 #include "databasesetup.h"
+#include "embeddedstart.h"
 #include "query.h"
 #include "querymodel.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -112,8 +117,29 @@ bool Tdbhouse::isOpen() const
     return QSqlDatabase::contains(m_name) && connection().isOpen();
 }
 
+QString Tdbhouse::damagedFileText(const QString &file)
+{
+    return QStringLiteral("数据库文件已损坏：%1\n"
+                          "请关闭所有使用它的程序，先把这个文件复制一份留存，再用最近的备份替换它，"
+                          "或请技术人员修复。hetong-admin check 可以检查数据库文件。")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+bool Tdbhouse::isDamage(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    if (numeric && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
+        return true;
+    const QString text = error.databaseText();
+    return text.contains(QLatin1String("database disk image is malformed"))
+        || text.contains(QLatin1String("file is not a database"));
+}
+
 QString Tdbhouse::errorText(const QSqlError &error) const
 {
+    if (m_settings.backend == Backend::Sqlite && isDamage(error))
+        return damagedFileText(m_settings.database);
     QString text = error.text().trimmed();
     if (!m_settings.password.isEmpty())
         text.replace(m_settings.password, QStringLiteral("****"));
@@ -152,6 +178,10 @@ void Tdbhouse::close()
 {
     m_failedStatements.clear();
     m_wasOpen = false;
+    if (!m_guardedFile.isEmpty()) {
+        DatabaseFiles::remove(m_guardedFile);
+        m_guardedFile.clear();
+    }
     for (Query *q : findChildren<Query *>(Qt::FindDirectChildrenOnly))
         q->close();
     if (QSqlDatabase::contains(m_name)) {
@@ -167,19 +197,37 @@ bool Tdbhouse::open(const ConnectionSettings &settings, QString *error)
 {
     close();
     m_settings = settings;
-    if (settings.backend == Backend::Sqlite) {
-        const QFileInfo fi(settings.database);
+    ConnectionSettings s = settings;
+    // Held until the connection has read from the file: see EmbeddedStart.
+    EmbeddedStart start;
+    if (s.backend == Backend::Sqlite) {
+        if (!start.settle(s, EmbeddedStart::Legacy::MoveWhenUnused, error))
+            return false;
+        m_settings = s;
+        const QFileInfo fi(s.database);
         if (!fi.exists() || fi.size() == 0) {
             QString reason;
-            if (!DatabaseSetup::createEmbedded(settings.database, &reason)) {
+            if (!DatabaseSetup::createEmbedded(s.database, &reason)) {
                 if (error)
                     *error = reason;
                 return false;
             }
         }
     }
-    if (!openConnection(settings, error))
+    if (!openConnection(s, error))
         return false;
+    if (s.backend == Backend::Sqlite) {
+        // A file that is no database, or whose schema is damaged, fails here;
+        // the table list below would only come out empty.
+        QSqlQuery q(connection());
+        if (!q.exec(QStringLiteral("select count(*) from sqlite_master")) || !q.next()) {
+            if (error)
+                *error = errorText(q.lastError());
+            q = QSqlQuery();
+            close();
+            return false;
+        }
+    }
     const QStringList missing = DatabaseSetup::missingTables(connection());
     if (!missing.isEmpty()) {
         if (error)
@@ -200,7 +248,9 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
     case Backend::Sqlite:
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(s.database);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        db.setConnectOptions(
+            s.readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000;QSQLITE_OPEN_READONLY")
+                       : QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         break;
     case Backend::Postgres:
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
@@ -233,8 +283,12 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
         return false;
     }
     m_wasOpen = true;
-    QSqlQuery q(db);
     if (s.backend == Backend::Sqlite) {
+        m_guardedFile = s.database;
+        DatabaseFiles::add(m_guardedFile);
+    }
+    QSqlQuery q(db);
+    if (s.backend == Backend::Sqlite && !s.readOnly) {
         // Readers never wait for the writer, and a second client waits for
         // the lock instead of failing at once.
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -29,12 +29,15 @@ public:
     static Tdbhouse *instance();
 
     // Closes any open connection and opens one with the settings. The
-    // embedded SQLite file is created with the schema and the built-in
-    // operator when it does not exist. Returns false with the reason in
-    // *error (never the password) when the connection cannot be opened or the
+    // embedded SQLite file is settled first (see EmbeddedStart: an old file
+    // beside the settings is moved into the data folder when unused, else
+    // opened where it is; settings().database names the file opened), and
+    // created with the schema and the built-in operator when it does not
+    // exist. Returns false with the reason in *error (never the password)
+    // when the connection cannot be opened, the file is damaged or the
     // database lacks tables.
     bool open(const ConnectionSettings &settings, QString *error);
-    // Opens the connection alone: nothing is created or checked.
+    // Opens the connection alone: nothing is created, moved or checked.
     bool openConnection(const ConnectionSettings &settings, QString *error);
     void close();
     bool isOpen() const;
@@ -43,8 +46,13 @@ public:
     const ConnectionSettings &settings() const { return m_settings; }
     QSqlDatabase connection() const;
     QString connectionName() const { return m_name; }
-    // The error text of the database layer, with the password blanked out.
+    // The error text of the database layer, with the password blanked out;
+    // for a damaged SQLite file, damagedFileText().
     QString errorText(const QSqlError &error) const;
+    // The message for a damaged database file: its path and what to do.
+    static QString damagedFileText(const QString &file);
+    // An SQLite error that says the file is damaged or no database.
+    static bool isDamage(const QSqlError &error);
 
     // Statement objects by name ("qcx", "qhtcx", ...); nullptr when unknown.
     Query *query(const QString &name) const;
@@ -111,4 +119,5 @@ private:
     std::vector<QSqlQuery> m_failedStatements;
     int m_transactions = 0;
     bool m_wasOpen = false; // opened since the last close(): a closed one was lost
+    QString m_guardedFile; // the SQLite file while open (see DatabaseFiles)
 };

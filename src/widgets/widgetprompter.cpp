@@ -1,7 +1,10 @@
 #include "widgetprompter.h"
 
+#include "nameiconprovider.h"
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +21,49 @@ QWidget *asWidget(QObject *parent)
 QString captionOr(const QString &caption)
 {
     return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+}
+
+// Qt's own dialog, never the desktop's: the desktop's dialogs, like Qt's
+// default icons, read the files they list to guess their types, and opening
+// the database file in this process ends the connection's locks. start is the
+// folder to show, or for a save dialog the proposed file in that folder.
+QString runFileDialog(QWidget *parent,
+                      const QString &caption,
+                      QFileDialog::AcceptMode mode,
+                      const QString &start,
+                      const QString &filters,
+                      QString *filter)
+{
+    const QFileInfo proposal(start);
+    const bool save = mode == QFileDialog::AcceptSave;
+    const QString folder = save && !proposal.isDir() ? proposal.absolutePath() : start;
+    static NameIconProvider icons;
+    // The desktop's dialog would be made, and set to the folder, before the
+    // option below could say no to it.
+    const bool nativeOff = QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QFileDialog dialog(parent, caption, folder, filters);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, nativeOff);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    dialog.setDirectory(folder);
+    dialog.setAcceptMode(mode);
+    if (save) {
+        // The callers ask about overwriting themselves.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!proposal.isDir())
+            dialog.selectFile(proposal.fileName());
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (filter && !filter->isEmpty())
+        dialog.selectNameFilter(*filter);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    if (filter)
+        *filter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace
@@ -48,18 +94,22 @@ bool WidgetPrompter::question(QObject *parent, const QString &text, const QStrin
     return box.clickedButton() == yes;
 }
 
-QString WidgetPrompter::saveFileName(QObject *parent, const QString &caption, const QString &file,
-                                     const QString &filters, QString *filter)
+QString WidgetPrompter::chooseSaveFile(QObject *parent,
+                                       const QString &caption,
+                                       const QString &file,
+                                       const QString &filters,
+                                       QString *filter)
 {
     // The callers ask about overwriting themselves.
-    return QFileDialog::getSaveFileName(asWidget(parent), caption, file, filters, filter,
-                                        QFileDialog::DontConfirmOverwrite);
+    return runFileDialog(asWidget(parent), caption, QFileDialog::AcceptSave, file, filters, filter);
 }
 
-QString WidgetPrompter::openFileName(QObject *parent, const QString &caption, const QString &dir,
-                                     const QString &filters)
+QString WidgetPrompter::chooseOpenFile(QObject *parent,
+                                       const QString &caption,
+                                       const QString &dir,
+                                       const QString &filters)
 {
-    return QFileDialog::getOpenFileName(asWidget(parent), caption, dir, filters);
+    return runFileDialog(asWidget(parent), caption, QFileDialog::AcceptOpen, dir, filters, nullptr);
 }
 
 QString WidgetPrompter::text(QObject *parent, const QString &caption, const QString &label,

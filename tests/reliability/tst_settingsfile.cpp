@@ -176,10 +176,10 @@ private Q_SLOTS:
         QCOMPARE(settings.str_server.left(server.size()), server);
         QCOMPARE(settings.strmj, strmj);
         QCOMPARE(settings.dbDriver, QStringLiteral("sqlite"));
-        QCOMPARE(settings.sqliteFile(), dir.filePath(QStringLiteral("hetong.db")));
+        QCOMPARE(settings.sqliteFile(), dir.filePath(QStringLiteral("data/hetong.db")));
 
         // The client goes on: the login window opens and the built-in
-        // operator logs in to the embedded database beside the file.
+        // operator logs in to the embedded database in the data folder.
         ScriptedPrompter prompter;
         session() = Session();
         Tdbhouse db(QStringLiteral("settingsfile"));

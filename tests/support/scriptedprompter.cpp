@@ -34,8 +34,8 @@ bool ScriptedPrompter::question(QObject *, const QString &text, const QString &)
     return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
 }
 
-QString ScriptedPrompter::saveFileName(QObject *, const QString &caption, const QString &,
-                                       const QString &, QString *filter)
+QString ScriptedPrompter::chooseSaveFile(
+    QObject *, const QString &caption, const QString &, const QString &, QString *filter)
 {
     fileCaptions << caption;
     if (filter && !chosenFilter.isEmpty())
@@ -43,8 +43,10 @@ QString ScriptedPrompter::saveFileName(QObject *, const QString &caption, const 
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
-QString ScriptedPrompter::openFileName(QObject *, const QString &caption, const QString &,
-                                       const QString &)
+QString ScriptedPrompter::chooseOpenFile(QObject *,
+                                         const QString &caption,
+                                         const QString &,
+                                         const QString &)
 {
     fileCaptions << caption;
     return files.isEmpty() ? QString() : files.takeFirst();

@@ -35,11 +35,11 @@ public:
         questionCaptions << caption;
         return answers.isEmpty() ? false : answers.takeFirst();
     }
-    QString saveFileName(QObject *,
-                         const QString &,
-                         const QString &,
-                         const QString &filters,
-                         QString *filter) override
+    QString chooseSaveFile(QObject *,
+                           const QString &,
+                           const QString &,
+                           const QString &filters,
+                           QString *filter) override
     {
         ++dialogs;
         offeredFilters = filters;
@@ -48,7 +48,7 @@ public:
             *filter = chosenFilter;
         return file;
     }
-    QString openFileName(QObject *, const QString &, const QString &, const QString &) override
+    QString chooseOpenFile(QObject *, const QString &, const QString &, const QString &) override
     {
         return QString();
     }
