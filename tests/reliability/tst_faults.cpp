@@ -181,6 +181,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A command that failed before its window opened leaves its modal
+        // action waiting; it must not act on the next command's dialog.
+        ModalDriver::cancelPending();
         m_commands.reset();
         m_prompter.reset();
         m_check.reset();
