@@ -239,6 +239,9 @@ public:
             return [f, db] {
                 ModalDriver::onNextModal([](QWidget *w) { w->close(); }, 3000);
                 ContractPrinting::printPreview(f, nullptr, db);
+                // A failed print opens no preview; its action must not close
+                // the next command's dialog.
+                ModalDriver::cancelPending();
             };
         }
         if (name == QLatin1String("seller contact save")) {
