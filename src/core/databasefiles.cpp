@@ -31,21 +31,13 @@ QString resolved(const QString &file)
     return resolvedFolder(fi.absolutePath()) + u'/' + fi.fileName();
 }
 
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 // Two names of one existing file (a link, another mount of the folder): the
 // same device and inode, read with stat().
 bool sameFile(const QString &a, const QString &b)
 {
     std::error_code ec;
-    const bool same = std::filesystem::equivalent(fsPath(a), fsPath(b), ec);
+    const bool same
+        = std::filesystem::equivalent(DatabaseFiles::fsPath(a), DatabaseFiles::fsPath(b), ec);
     return !ec && same;
 }
 
@@ -104,6 +96,15 @@ bool holdsDatabase(const QString &folder)
             return true;
     }
     return false;
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 } // namespace DatabaseFiles

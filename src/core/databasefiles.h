@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 // The embedded database files the program has open. Opening and closing any
 // of them by another way than the database connection ends the connection's
 // locks on Linux (a process's POSIX locks on a file go with the first of its
@@ -19,5 +21,8 @@ void remove(const QString &databaseFile);
 bool isInUse(const QString &path);
 // A folder that holds a database in use.
 bool holdsDatabase(const QString &folder);
+
+// The file system's name of a path, for the standard library's file calls.
+std::filesystem::path fsPath(const QString &path);
 
 } // namespace DatabaseFiles

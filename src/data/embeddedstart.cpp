@@ -1,5 +1,7 @@
 #include "embeddedstart.h"
 
+#include "databasefiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,15 +21,6 @@ bool holdsDatabase(const QString &file)
 {
     const QFileInfo fi(file);
     return fi.isFile() && fi.size() > 0;
-}
-
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 bool exec(sqlite3 *db, const char *sql)
@@ -70,7 +63,7 @@ bool moveUnused(const QString &from, const QString &to)
             && !QFileInfo::exists(from + QStringLiteral("-journal"));
         if (alone && !QFileInfo::exists(to)) {
             std::error_code ec;
-            std::filesystem::rename(fsPath(from), fsPath(to), ec);
+            std::filesystem::rename(DatabaseFiles::fsPath(from), DatabaseFiles::fsPath(to), ec);
             moved = !ec;
         }
         exec(db, "ROLLBACK");

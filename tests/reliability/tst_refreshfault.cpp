@@ -42,13 +42,14 @@ struct Denied
 {
     const char *table = nullptr;
     const char *column = nullptr;
+    const bool *on = nullptr;
 };
 
 int authorize(
     void *data, int action, const char *table, const char *column, const char *, const char *)
 {
     const auto *d = static_cast<const Denied *>(data);
-    if (action == SQLITE_READ && table && column && qstrcmp(table, d->table) == 0
+    if (*d->on && action == SQLITE_READ && table && column && qstrcmp(table, d->table) == 0
         && qstrcmp(column, d->column) == 0)
         return SQLITE_DENY;
     return SQLITE_OK;
@@ -84,6 +85,7 @@ class TestRefreshFault : public QObject
     std::unique_ptr<TGlobal> m_settings;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     Denied m_denied;
+    bool m_denyOn = false;
 
     int count(const QString &sql)
     {
@@ -96,7 +98,7 @@ class TestRefreshFault : public QObject
     // From now on every statement that reads table.column fails to prepare.
     void breakListReading(const char *table, const char *column)
     {
-        m_denied = { table, column };
+        m_denied = { table, column, &m_denyOn };
         const QVariant handle = m_db->connection().driver()->handle();
         sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
         sqlite3_set_authorizer(h, authorize, &m_denied);
@@ -148,6 +150,8 @@ private Q_SLOTS:
 
         std::unique_ptr<ListWindow> list;
         QString table;
+        // Fills the editor; the contract editor's fields are found by column.
+        std::function<void(QDialog *)> fill;
         if (record == QLatin1String("contract")) {
             table = QStringLiteral("h_htb");
             if (change) {
@@ -162,31 +166,14 @@ private Q_SLOTS:
                 r.fields.zsl = r.fields.zje = r.fields.djje = QStringLiteral("0");
                 QVERIFY(ContractStore::save(m_db.get(), r, *m_settings).saved);
             }
-            auto *w = new TFormhtcx;
-            list.reset(w);
-            w->show();
-            QVERIFY(QTest::qWaitForWindowExposed(w));
+            list = std::make_unique<TFormhtcx>();
             breakListReading("h_htb", "zy");
-            bool reported = false;
-            ModalDriver::onNextModal([&](QWidget *m) {
-                auto *e = qobject_cast<TFormxzhtr *>(m);
-                if (!e) {
-                    static_cast<QDialog *>(m)->reject();
-                    return;
-                }
-                e->form()->edit(QStringLiteral("khmc"))->setText(QStringLiteral("北京新客户"));
-                e->form()->edit(QStringLiteral("sl1"))->setText(QStringLiteral("4"));
-                e->form()->edit(QStringLiteral("dj1"))->setText(QStringLiteral("25"));
-                e->saveButton()->click();
-                reported = m_prompter->messages.contains(success);
-                // An operator who was told of a failure would save again.
-                if (e->isVisible())
-                    e->saveButton()->click();
-                if (e->isVisible())
-                    e->reject();
-            });
-            w->button(change ? QStringLiteral("修改") : QStringLiteral("新增"))->click();
-            QVERIFY2(reported, qPrintable(m_prompter->messages.join(u'|')));
+            fill = [](QDialog *d) {
+                ContractForm *f = static_cast<TFormxzhtr *>(d)->form();
+                f->edit(QStringLiteral("khmc"))->setText(QStringLiteral("北京新客户"));
+                f->edit(QStringLiteral("sl1"))->setText(QStringLiteral("4"));
+                f->edit(QStringLiteral("dj1"))->setText(QStringLiteral("25"));
+            };
         } else if (record == QLatin1String("customer")) {
             table = QStringLiteral("h_khxxb");
             if (change) {
@@ -196,25 +183,11 @@ private Q_SLOTS:
                 QCOMPARE(CustomerStore::save(m_db.get(), c, CustomerStore::Mode::Change),
                          CustomerStore::Saved::Added);
             }
-            auto *w = new TFormkhcx;
-            list.reset(w);
-            w->show();
-            QVERIFY(QTest::qWaitForWindowExposed(w));
+            list = std::make_unique<TFormkhcx>();
             breakListReading("h_khxxb", "khyh");
-            ModalDriver::onNextModal([&](QWidget *m) {
-                auto *e = qobject_cast<TFormxzkh *>(m);
-                if (!e) {
-                    static_cast<QDialog *>(m)->reject();
-                    return;
-                }
-                fieldOf(e, QStringLiteral("khmc"))->setText(QStringLiteral("恒通五金"));
-                buttonOf(e, QStringLiteral("保存"))->click();
-                if (e->isVisible())
-                    buttonOf(e, QStringLiteral("保存"))->click();
-                if (e->isVisible())
-                    e->reject();
-            });
-            w->button(change ? QStringLiteral("修改") : QStringLiteral("新增"))->click();
+            fill = [](QDialog *d) {
+                fieldOf(d, QStringLiteral("khmc"))->setText(QStringLiteral("恒通五金"));
+            };
         } else {
             table = QStringLiteral("h_spmcb");
             if (change) {
@@ -223,28 +196,38 @@ private Q_SLOTS:
                                             QStringLiteral("台"), QStringLiteral("100") }),
                          GoodsStore::Saved::Added);
             }
-            auto *w = new TFormcpcx;
-            list.reset(w);
-            w->show();
-            QVERIFY(QTest::qWaitForWindowExposed(w));
+            list = std::make_unique<TFormcpcx>();
             breakListReading("h_spmcb", "pyzjh");
-            ModalDriver::onNextModal([&](QWidget *m) {
-                auto *e = qobject_cast<TFormxzcp *>(m);
-                if (!e) {
-                    static_cast<QDialog *>(m)->reject();
-                    return;
-                }
-                fieldOf(e, QStringLiteral("spmc"))->setText(QStringLiteral("水泵"));
-                fieldOf(e, QStringLiteral("gg"))->setText(QStringLiteral("IS65"));
-                fieldOf(e, QStringLiteral("dj"))->setText(QStringLiteral("120"));
-                buttonOf(e, QStringLiteral("保存"))->click();
-                if (e->isVisible())
-                    buttonOf(e, QStringLiteral("保存"))->click();
-                if (e->isVisible())
-                    e->reject();
-            });
-            w->button(change ? QStringLiteral("修改") : QStringLiteral("新增"))->click();
+            fill = [](QDialog *d) {
+                fieldOf(d, QStringLiteral("spmc"))->setText(QStringLiteral("水泵"));
+                fieldOf(d, QStringLiteral("gg"))->setText(QStringLiteral("IS65"));
+                fieldOf(d, QStringLiteral("dj"))->setText(QStringLiteral("120"));
+            };
         }
+
+        // The list was read when it showed; from the save on, it cannot be.
+        m_denyOn = false;
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        m_denyOn = true;
+        bool reported = false;
+        ModalDriver::onNextModal([&](QWidget *m) {
+            auto *d = qobject_cast<QDialog *>(m);
+            if (!d) {
+                m->close();
+                return;
+            }
+            fill(d);
+            buttonOf(d, QStringLiteral("保存"))->click();
+            reported = m_prompter->messages.contains(success);
+            // An operator who was told of a failure would save again.
+            if (d->isVisible())
+                buttonOf(d, QStringLiteral("保存"))->click();
+            if (d->isVisible())
+                d->reject();
+        });
+        list->button(change ? QStringLiteral("修改") : QStringLiteral("新增"))->click();
+        QVERIFY2(reported, qPrintable(m_prompter->messages.join(u'|')));
 
         QVERIFY2(m_prompter->messages.contains(success),
                  qPrintable(m_prompter->messages.join(u'|')));
