@@ -1,6 +1,7 @@
 #include "tglobal.h"
 
 #include "inifile.h"
+#include "privatefolder.h"
 #include "prompter.h"
 
 #include <QCoreApplication>
@@ -15,19 +16,6 @@ TGlobal *g_instance = nullptr;
 
 const QString judgeSection = QStringLiteral("Judge");
 const QString databaseSection = QStringLiteral("Database");
-
-// Makes the folder and any missing folder above it, each readable by its
-// owner only.
-bool makePrivateFolder(const QString &path)
-{
-    const QDir dir(path);
-    if (dir.exists())
-        return true;
-    const QString parent = QFileInfo(dir.absolutePath()).absolutePath();
-    if (parent == dir.absolutePath() || !makePrivateFolder(parent))
-        return false;
-    return QDir().mkdir(dir.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 
 } // namespace
 

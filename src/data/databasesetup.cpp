@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "embeddedstart.h"
 #include "passwordhash.h"
+#include "privatefolder.h"
 #include "query.h"
 #include "tdbhouse.h"
 #include "transaction.h"
@@ -109,7 +110,7 @@ bool createEmbedded(const QString &path, QString *error)
     // Only the owner may read the data: the folders made for it and the file
     // (SQLite gives its journal files the permissions of the database file).
     QFile made(temp);
-    if (!EmbeddedStart::makePrivateFolder(QFileInfo(path).absolutePath())
+    if (!makePrivateFolder(QFileInfo(path).absolutePath())
         || !made.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = QStringLiteral("无法创建数据库文件：%1").arg(native);

@@ -1,6 +1,7 @@
 #include "embeddedstart.h"
 
 #include "databasefiles.h"
+#include "privatefolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,19 +81,6 @@ bool moveUnused(const QString &from, const QString &to)
 EmbeddedStart::EmbeddedStart() = default;
 
 EmbeddedStart::~EmbeddedStart() = default;
-
-bool EmbeddedStart::makePrivateFolder(const QString &folder)
-{
-    const QFileInfo fi(folder);
-    if (fi.isDir())
-        return true;
-    const QString parent = fi.absolutePath();
-    if (parent == fi.absoluteFilePath() || !makePrivateFolder(parent))
-        return false;
-    QDir().mkdir(fi.absoluteFilePath(),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return QFileInfo(folder).isDir();
-}
 
 bool EmbeddedStart::settle(ConnectionSettings &settings, Legacy legacy, QString *error)
 {

@@ -34,10 +34,6 @@ public:
     // folder or the lock cannot be had.
     bool settle(ConnectionSettings &settings, Legacy legacy, QString *error);
 
-    // Makes the folder and any missing folder above it, readable by the owner
-    // only. True when it exists afterwards.
-    static bool makePrivateFolder(const QString &folder);
-
 private:
     std::unique_ptr<QLockFile> m_lock;
 };
