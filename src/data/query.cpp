@@ -394,6 +394,14 @@ Query &Query::add(const QString &line)
     return *this;
 }
 
+Query &Query::prepare(const QString &sql)
+{
+    close();
+    m_lines = QStringList{sql};
+    m_params.clear();
+    return *this;
+}
+
 Query &Query::setParam(const QString &name, const QVariant &value)
 {
     m_params.insert(name.toLower(), value);
@@ -506,6 +514,12 @@ int Query::exec()
     if (!q.exec())
         fail(q);
     return q.numRowsAffected();
+}
+
+QVariant Query::scalar()
+{
+    open();
+    return isEmpty() ? QVariant() : valueAt(0, 0);
 }
 
 void Query::fail(QSqlQuery &q) const

@@ -33,6 +33,9 @@ public:
     void close();
     void clear();
     Query &add(const QString &line);
+    // Starts a new statement: closes the result and forgets the previous
+    // statement's text and parameters.
+    Query &prepare(const QString &sql);
     QString sql() const { return m_lines.join(u'\n'); }
     // A null QVariant binds NULL; QDate and QDateTime bind date-times.
     Query &setParam(const QString &name, const QVariant &value);
@@ -42,6 +45,9 @@ public:
     void open();
     // Runs an insert, update or delete; returns the rows affected.
     int exec();
+    // Runs a select and returns the first column of its first row; a null
+    // QVariant when there is no row.
+    QVariant scalar();
 
     bool isOpen() const { return m_open; }
     int rowCount() const { return m_rows; }
