@@ -433,8 +433,19 @@ QVariant Query::toBindValue(Backend backend, const QVariant &v)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+Query::StatementObserver g_statementObserver = nullptr;
+} // namespace
+
+void Query::setStatementObserver(StatementObserver observer)
+{
+    g_statementObserver = observer;
+}
+
 void Query::prepareInto(QSqlQuery &q) const
 {
+    if (g_statementObserver)
+        g_statementObserver(m_db->backend(), sql());
     QStringList names;
     const QString text = positional(sql(), &names);
     if (!q.prepare(text))

@@ -89,6 +89,12 @@ public:
     // the same in every statement, so a condition finds what was stored.
     static QVariant toBindValue(Backend backend, const QVariant &value);
 
+    // Sees the text of every statement a query prepares, with the backend it
+    // goes to (the tests collect them to check them against the other
+    // dialects). Not thread-safe: set it before any query runs.
+    using StatementObserver = void (*)(Backend backend, const QString &sql);
+    static void setStatementObserver(StatementObserver observer);
+
     // Moves to the first row whose column begins with prefix, ignoring letter
     // case; returns whether one was found (the row stays when not).
     bool locate(const QString &column, const QString &prefix);

@@ -2,6 +2,7 @@
 
 #include "databasesetup.h"
 #include "passwordhash.h"
+#include "statementlog.h"
 #include "tdbhouse.h"
 
 #include <QAtomicInt>
@@ -46,8 +47,14 @@ bool adminExec(const QString &host, const QString &port, const QString &sql)
 QStringList TestDatabase::backends()
 {
     QStringList b{QStringLiteral("sqlite")};
-    if (!qEnvironmentVariableIsEmpty("HETONG_TEST_PG"))
+    if (!qEnvironmentVariableIsEmpty("HETONG_TEST_PG")) {
         b << QStringLiteral("postgres");
+    } else {
+        static bool warned = false;
+        if (!warned)
+            qWarning("HETONG_TEST_PG is not set: the PostgreSQL cases of this test are NOT RUN");
+        warned = true;
+    }
     return b;
 }
 
@@ -65,6 +72,7 @@ TestDatabase::TestDatabase(const QString &backend, bool withSchema)
     : m_backend(backend)
 {
     PasswordHash::useMinimalCostForTests();
+    StatementLog::start();
     if (backend == QLatin1String("postgres")) {
         const QString spec = qEnvironmentVariable("HETONG_TEST_PG");
         const int colon = spec.lastIndexOf(u':');
