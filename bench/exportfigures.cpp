@@ -108,9 +108,7 @@ QList<Figure> exportFigures(Tdbhouse *db, const QString &workDir, const QString 
 {
     auto data = std::make_shared<ExportData>();
     Query *q = db->qhtcx;
-    q->close();
-    q->clear();
-    q->add(selectStatement());
+    q->prepare(selectStatement());
     q->open();
     if (q->rowCount() < records)
         throw std::runtime_error("the benchmark database holds too few contracts");

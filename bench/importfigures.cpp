@@ -47,21 +47,15 @@ void writeGoodsBook(const QString &fileName)
 void emptyGoods(Tdbhouse *db)
 {
     Query *q = db->qdel;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("delete from h_spmcb"));
+    q->prepare(QStringLiteral("delete from h_spmcb"));
     q->exec();
 }
 
 void checkGoods(Tdbhouse *db)
 {
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select count(*) as n from h_spmcb"));
-    q->open();
-    const qint64 n = q->whole(QStringLiteral("n"));
-    q->close();
+    q->prepare(QStringLiteral("select count(*) as n from h_spmcb"));
+    const qint64 n = q->scalar().toLongLong();
     if (n != goodsRows)
         throw std::runtime_error(QStringLiteral("the import stored %1 goods, not %2").arg(n).arg(goodsRows).toStdString());
 }

@@ -133,18 +133,15 @@ int resetPassword(Tdbhouse &db, const QString &code)
 {
     try {
         Query *q = db.pub;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select dm from userk where dm=:dm"));
+        // The code as the database stores it (letter case may differ).
+        q->prepare(QStringLiteral("select dm from userk where dm=:dm"));
         q->setParam(QStringLiteral("dm"), code);
-        q->open();
-        const bool found = !q->isEmpty();
-        const QString stored = found ? q->text(QStringLiteral("dm")) : QString();
-        q->close();
-        if (!found) {
+        const QVariant found = q->scalar();
+        if (found.isNull()) {
             err(QStringLiteral("没有用户代码为“%1”的操作员。").arg(code));
             return 1;
         }
+        const QString stored = found.toString();
         const std::optional<QString> first
             = askPassword(QStringLiteral("操作员 %1 的新密码：").arg(stored));
         const std::optional<QString> second = askPassword(QStringLiteral("再输入一次新密码："));
@@ -160,8 +157,7 @@ int resetPassword(Tdbhouse &db, const QString &code)
             err(QStringLiteral("密码必须为数字值,且最长不超过7位！密码未修改。"));
             return 1;
         }
-        q->clear();
-        q->add(QStringLiteral("update userk set pd=:pd where dm=:dm"));
+        q->prepare(QStringLiteral("update userk set pd=:pd where dm=:dm"));
         q->setParam(QStringLiteral("pd"), PasswordHash::hash(*first));
         q->setParam(QStringLiteral("dm"), stored);
         if (q->exec() != 1) {

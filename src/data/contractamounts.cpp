@@ -5,23 +5,12 @@
 
 namespace ContractAmounts {
 
-namespace {
-
-void start(Query *q, const QString &line, const QString &htbh)
-{
-    q->close();
-    q->clear();
-    q->add(line);
-    q->setParam(QStringLiteral("htbh"), htbh);
-}
-
-} // namespace
-
 int lock(Tdbhouse *db, const QString &htbh)
 {
     // A write that changes nothing holds the row until the transaction ends.
     Query *q = db->qup;
-    start(q, QStringLiteral("update h_htb set djje=djje where htbh= :htbh "), htbh);
+    q->prepare(QStringLiteral("update h_htb set djje=djje where htbh= :htbh "));
+    q->setParam(QStringLiteral("htbh"), htbh);
     int rows = q->exec();
     // On a server, a statement that waited for a change of the contract (a
     // change replaces the row) does not see the row that replaced it; the
@@ -34,12 +23,14 @@ int lock(Tdbhouse *db, const QString &htbh)
 Decimal settle(Tdbhouse *db, const QString &htbh)
 {
     Query *q = db->qcx;
-    start(q, QStringLiteral("select hkje from h_hkb where htbh= :htbh "), htbh);
+    q->prepare(QStringLiteral("select hkje from h_hkb where htbh= :htbh "));
+    q->setParam(QStringLiteral("htbh"), htbh);
     q->open();
     const Decimal paid = sum(*q, QStringLiteral("hkje"));
     q->close();
 
-    start(q, QStringLiteral("select zje from h_htb where htbh= :htbh "), htbh);
+    q->prepare(QStringLiteral("select zje from h_htb where htbh= :htbh "));
+    q->setParam(QStringLiteral("htbh"), htbh);
     q->open();
     const bool stored = !q->isEmpty();
     const Decimal owed
@@ -49,8 +40,8 @@ Decimal settle(Tdbhouse *db, const QString &htbh)
         return paid;
 
     Query *up = db->qup;
-    start(up, QStringLiteral("update h_htb set djje= :djje,wfkje= :wfkje where htbh= :htbh "),
-          htbh);
+    up->prepare(QStringLiteral("update h_htb set djje= :djje,wfkje= :wfkje where htbh= :htbh "));
+    up->setParam(QStringLiteral("htbh"), htbh);
     up->setParam(QStringLiteral("djje"), paid.toDouble());
     up->setParam(QStringLiteral("wfkje"), owed.toDouble());
     up->exec();

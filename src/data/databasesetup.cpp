@@ -69,10 +69,8 @@ void createAll(Tdbhouse *db)
             throw DbError(db->errorText(q.lastError()));
     }
     Query *ins = db->qins;
-    ins->close();
-    ins->clear();
-    ins->add(QStringLiteral("insert into userk(dm,loginuser,userid,pd,grant1)"));
-    ins->add(QStringLiteral(" values(:dm,:loginuser,:userid,:pd,:grant1)"));
+    ins->prepare(QStringLiteral("insert into userk(dm,loginuser,userid,pd,grant1)"
+                                " values(:dm,:loginuser,:userid,:pd,:grant1)"));
     ins->setParam(QStringLiteral("dm"), QString::fromLatin1(adminCode));
     ins->setParam(QStringLiteral("loginuser"), QStringLiteral("系统管理员"));
     ins->setParam(QStringLiteral("userid"), QStringLiteral("001"));

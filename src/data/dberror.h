@@ -4,8 +4,9 @@
 
 #include <stdexcept>
 
-// A statement or connection that failed. The application's event loop shows
-// what() in a message box and the command stops where it failed.
+// A statement or connection that failed: what the data layer throws. The
+// window command that reached it (runCommand) shows message() in a message
+// box and stops where it failed.
 class DbError : public std::runtime_error
 {
 public:

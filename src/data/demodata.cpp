@@ -207,7 +207,9 @@ Counts fill(Tdbhouse *db, int contractCount, unsigned seed)
             g.spec += QStringLiteral("-%1").arg(i);
         g.unit = p.unit;
         g.price = round2(p.price * (0.8 + rnd.below(40) / 100.0));
-        goodsIns.insert({g.name, g.spec, g.unit, g.price, Pinyin::initials(g.name)});
+        // A name without initials keeps NULL, as the goods import stores it.
+        const QString initials = Pinyin::initials(g.name);
+        goodsIns.insert({g.name, g.spec, g.unit, g.price, initials.isNull() ? QVariant() : QVariant(initials)});
         goods << g;
     }
     counts.goods = goodsCount;

@@ -71,9 +71,7 @@ int sequenceOf(const QString &number, const QString &prefix)
 int greatestListed(Tdbhouse *db, const Target &t, const QString &pattern, const QString &prefix)
 {
     Query *q = db->qlsh;
-    q->close();
-    q->clear();
-    q->add(
+    q->prepare(
         QStringLiteral("select %1 as expr1000 from %2 where %1 like :%1").arg(t.column, t.table));
     q->setParam(t.column, pattern);
     q->open();
@@ -241,14 +239,10 @@ QString DocNumber::next(Tdbhouse *db, Kind kind, const QDate &date, const QStrin
     const QString pattern = likePattern(p);
 
     Query *q = db->qlsh;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select max(%1) as expr1000 from %2 where %1 like :%1")
-               .arg(t.column, t.table));
+    q->prepare(QStringLiteral("select max(%1) as expr1000 from %2 where %1 like :%1")
+                   .arg(t.column, t.table));
     q->setParam(t.column, pattern);
-    q->open();
-    const QString greatest = q->text(QStringLiteral("expr1000"));
-    q->close();
+    const QString greatest = q->scalar().toString();
 
     int sequence = 0;
     if (!greatest.isEmpty()) {
@@ -276,15 +270,10 @@ bool DocNumber::isStored(Tdbhouse *db, Kind kind, const QString &number)
 {
     const Target t = targetOf(kind);
     Query *q = db->qlsh;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select count(*) as expr1001 from %2 where %1 = :%1")
-               .arg(t.column, t.table));
+    q->prepare(QStringLiteral("select count(*) as expr1001 from %2 where %1 = :%1")
+                   .arg(t.column, t.table));
     q->setParam(t.column, number);
-    q->open();
-    const bool stored = q->whole(QStringLiteral("expr1001")) > 0;
-    q->close();
-    return stored;
+    return q->scalar().toLongLong() > 0;
 }
 
 QString

@@ -1,12 +1,11 @@
 #include "passwordhash.h"
 
+#include "dberror.h"
 #include "textformat.h"
 
 #include <sodium.h>
 
 #include <QByteArray>
-
-#include <stdexcept>
 
 namespace {
 
@@ -16,7 +15,7 @@ void ensureSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw std::runtime_error("libsodium cannot be initialised");
+        throw DbError(QStringLiteral("libsodium cannot be initialised"));
 }
 
 } // namespace
@@ -33,7 +32,7 @@ QString hash(const QString &password)
     const size_t mem = g_minimalCost ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
     if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), ops, mem)
         != 0)
-        throw std::runtime_error("out of memory while hashing a password");
+        throw DbError(QStringLiteral("out of memory while hashing a password"));
     return QString::fromLatin1(out);
 }
 

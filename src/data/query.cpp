@@ -415,8 +415,12 @@ QVariant Query::toBindValue(Backend backend, const QVariant &v)
             return QVariant(v.metaType());
         return QVariant(QMetaType::fromType<QString>());
     }
-    if (v.metaType().id() == QMetaType::QString)
-        return TextFormat::storableText(v.toString());
+    if (v.metaType().id() == QMetaType::QString) {
+        // The drivers bind a null QString, what an untouched field gives, as
+        // NULL, which neither stores as "" nor compares equal to "".
+        const QString text = TextFormat::storableText(v.toString());
+        return text.isNull() ? QString(QLatin1String("")) : text;
+    }
     QDateTime dt;
     if (v.metaType().id() == QMetaType::QDate)
         dt = QDateTime(v.toDate(), QTime(0, 0));
@@ -530,7 +534,9 @@ int Query::exec()
 QVariant Query::scalar()
 {
     open();
-    return isEmpty() ? QVariant() : valueAt(0, 0);
+    const QVariant value = isEmpty() || columnCount() == 0 ? QVariant() : valueAt(0, 0);
+    close();
+    return value;
 }
 
 void Query::fail(QSqlQuery &q) const

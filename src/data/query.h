@@ -37,7 +37,8 @@ public:
     // statement's text and parameters.
     Query &prepare(const QString &sql);
     QString sql() const { return m_lines.join(u'\n'); }
-    // A null QVariant binds NULL; QDate and QDateTime bind date-times.
+    // A null QVariant binds NULL; a QString binds a text, a null one an empty
+    // text; QDate and QDateTime bind date-times.
     Query &setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const { return m_params.value(name.toLower()); }
 
@@ -46,7 +47,8 @@ public:
     // Runs an insert, update or delete; returns the rows affected.
     int exec();
     // Runs a select and returns the first column of its first row; a null
-    // QVariant when there is no row.
+    // QVariant when there is no row or the value is NULL. The result is not
+    // kept.
     QVariant scalar();
 
     bool isOpen() const { return m_open; }
@@ -84,7 +86,8 @@ public:
 
     // How a value is bound on the backend: dates become date-times (text of
     // one fixed form on SQLite and PostgreSQL, QDateTime on SQL Server), a
-    // null stays a typed NULL, and a text loses what no database can store
+    // null QVariant stays a typed NULL, a null QString becomes an empty text
+    // (only QVariant() means NULL), and a text loses what no database can store
     // (NUL characters, halves of surrogate pairs; TextFormat::storableText),
     // the same in every statement, so a condition finds what was stored.
     static QVariant toBindValue(Backend backend, const QVariant &value);

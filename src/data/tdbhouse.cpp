@@ -52,8 +52,8 @@ Tdbhouse::Tdbhouse(const QString &connectionName, QObject *parent)
     qzy = makeQuery("qzy");
     qkdst = makeQuery("qkdst");
     quserk = makeQuery("quserk");
-    qkdst->add(QStringLiteral("select * from h_htbdy"));
-    quserk->add(QStringLiteral("select * from userk"));
+    qkdst->prepare(QStringLiteral("select * from h_htbdy"));
+    quserk->prepare(QStringLiteral("select * from userk"));
 
     qdcsp_s = makeSource(qdcsp);
     qdckhxx_s = makeSource(qdckhxx);

@@ -12,11 +12,9 @@ namespace {
 void insert(Tdbhouse *db, const Customer &c, const QString &djh)
 {
     Query *q = db->qin;
-    q->close();
-    q->clear();
-    q->add(
-        QStringLiteral("insert into h_khxxb(khmc,khdz,frdb,wtdbr,khdh,khcz,khyh,yhkh,yzbm,djh)"));
-    q->add(QStringLiteral(" values(:khmc,:khdz,:frdb,:wtdbr,:khdh,:khcz,:khyh,:yhkh,:yzbm,:djh)"));
+    q->prepare(
+        QStringLiteral("insert into h_khxxb(khmc,khdz,frdb,wtdbr,khdh,khcz,khyh,yhkh,yzbm,djh)"
+                       " values(:khmc,:khdz,:frdb,:wtdbr,:khdh,:khcz,:khyh,:yhkh,:yzbm,:djh)"));
     q->setParam(QStringLiteral("khmc"), c.khmc);
     q->setParam(QStringLiteral("khdz"), c.khdz);
     q->setParam(QStringLiteral("frdb"), c.frdb);
@@ -33,14 +31,9 @@ void insert(Tdbhouse *db, const Customer &c, const QString &djh)
 bool isStored(Tdbhouse *db, const QString &djh)
 {
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select count(*) as expr1001 from h_khxxb where djh= :djh "));
+    q->prepare(QStringLiteral("select count(*) as expr1001 from h_khxxb where djh= :djh "));
     q->setParam(QStringLiteral("djh"), djh);
-    q->open();
-    const bool stored = q->whole(QStringLiteral("expr1001")) != 0;
-    q->close();
-    return stored;
+    return q->scalar().toLongLong() != 0;
 }
 
 } // namespace
@@ -63,9 +56,7 @@ Customer fromCurrentRow(const Query *q)
 
 void search(Query *q, const QString &name, const QString &phone)
 {
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_khxxb where khmc like :khmc "));
+    q->prepare(QStringLiteral("select * from h_khxxb where khmc like :khmc "));
     q->setParam(QStringLiteral("khmc"), QLatin1Char('%') + name + QLatin1Char('%'));
     if (!phone.isEmpty()) {
         q->add(QStringLiteral(" and khdh= :khdh "));
@@ -77,10 +68,7 @@ void search(Query *q, const QString &name, const QString &phone)
 
 void searchByName(Query *q, const QString &name)
 {
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_khxxb where khmc like :khmc "));
-    q->add(QStringLiteral(" order by khmc "));
+    q->prepare(QStringLiteral("select * from h_khxxb where khmc like :khmc  order by khmc "));
     q->setParam(QStringLiteral("khmc"), QLatin1Char('%') + name + QLatin1Char('%'));
     q->open();
 }
@@ -113,9 +101,7 @@ Saved save(Tdbhouse *db, Customer &c, Mode mode, QString *refusal)
     const bool stored = isStored(db, c.djh);
     if (stored) {
         Query *q = db->qup;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("delete from h_khxxb where djh= :djh "));
+        q->prepare(QStringLiteral("delete from h_khxxb where djh= :djh "));
         q->setParam(QStringLiteral("djh"), c.djh);
         q->exec();
     }
@@ -127,9 +113,7 @@ Saved save(Tdbhouse *db, Customer &c, Mode mode, QString *refusal)
 int remove(Tdbhouse *db, const QString &djh)
 {
     Query *q = db->qup;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("delete from h_khxxb where djh= :djh "));
+    q->prepare(QStringLiteral("delete from h_khxxb where djh= :djh "));
     q->setParam(QStringLiteral("djh"), djh);
     return q->exec();
 }

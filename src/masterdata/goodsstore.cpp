@@ -40,10 +40,9 @@ Goods fromCurrentRow(const Query *q)
 
 void search(Query *q, const QString &text)
 {
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_spmcb where pyzjh like :pyzjh or gg like :gg or spmc "
-                          "like :spmc  order by gg "));
+    q->prepare(
+        QStringLiteral("select * from h_spmcb where pyzjh like :pyzjh or gg like :gg or spmc "
+                       "like :spmc  order by gg "));
     q->setParam(QStringLiteral("pyzjh"), anywhere(text));
     q->setParam(QStringLiteral("gg"), anywhere(text));
     q->setParam(QStringLiteral("spmc"), anywhere(text));
@@ -52,9 +51,7 @@ void search(Query *q, const QString &text)
 
 void pickerSearch(Query *q, const QString &text)
 {
-    q->close();
-    q->clear();
-    q->add(QStringLiteral(
+    q->prepare(QStringLiteral(
         "select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg  order by gg "));
     q->setParam(QStringLiteral("pyzjh"), anywhere(text));
     q->setParam(QStringLiteral("gg"), anywhere(text));
@@ -63,9 +60,7 @@ void pickerSearch(Query *q, const QString &text)
 
 void listInEntryOrder(Query *q)
 {
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_spmcb order by iid "));
+    q->prepare(QStringLiteral("select * from h_spmcb order by iid "));
     q->open();
 }
 
@@ -103,30 +98,22 @@ Saved save(Tdbhouse *db, const Goods &g, QString *refusal)
     Transaction tx(db);
     lockForReplacing(db);
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(
+    q->prepare(
         QStringLiteral("select count(*) as expr1001 from h_spmcb where gg= :gg and spmc= :spmc "));
     q->setParam(QStringLiteral("gg"), g.gg);
     q->setParam(QStringLiteral("spmc"), g.spmc);
-    q->open();
-    const bool stored = q->whole(QStringLiteral("expr1001")) != 0;
-    q->close();
+    const bool stored = q->scalar().toLongLong() != 0;
 
     if (stored) {
         q = db->qup;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("delete from h_spmcb where gg= :gg and spmc= :spmc "));
+        q->prepare(QStringLiteral("delete from h_spmcb where gg= :gg and spmc= :spmc "));
         q->setParam(QStringLiteral("gg"), g.gg);
         q->setParam(QStringLiteral("spmc"), g.spmc);
         q->exec();
     }
 
     q = db->qin;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("insert into h_spmcb(gg,dw,dj,spmc) values(:gg,:dw,:dj,:spmc)"));
+    q->prepare(QStringLiteral("insert into h_spmcb(gg,dw,dj,spmc) values(:gg,:dw,:dj,:spmc)"));
     q->setParam(QStringLiteral("gg"), g.gg);
     q->setParam(QStringLiteral("dw"), g.dw);
     q->setParam(QStringLiteral("dj"), price);
@@ -139,9 +126,7 @@ Saved save(Tdbhouse *db, const Goods &g, QString *refusal)
 int remove(Tdbhouse *db, qint64 iid)
 {
     Query *q = db->qup;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("delete from h_spmcb where iid= :iid "));
+    q->prepare(QStringLiteral("delete from h_spmcb where iid= :iid "));
     q->setParam(QStringLiteral("iid"), iid);
     return q->exec();
 }

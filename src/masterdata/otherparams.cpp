@@ -10,9 +10,7 @@ namespace OtherParams {
 SellerContact sellerContact(Tdbhouse *db)
 {
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_cjxx "));
+    q->prepare(QStringLiteral("select * from h_cjxx "));
     q->open();
     SellerContact c;
     if (!q->isEmpty()) {
@@ -28,15 +26,11 @@ void saveSellerContact(Tdbhouse *db, const SellerContact &contact)
 {
     Transaction tx(db);
     Query *q = db->qup;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("delete from h_cjxx "));
+    q->prepare(QStringLiteral("delete from h_cjxx "));
     q->exec();
 
     q = db->qin;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("insert into h_cjxx(wtdbr,qyfzr,lxdh) values(:wtdbr,:qyfzr,:lxdh)"));
+    q->prepare(QStringLiteral("insert into h_cjxx(wtdbr,qyfzr,lxdh) values(:wtdbr,:qyfzr,:lxdh)"));
     q->setParam(QStringLiteral("wtdbr"), contact.wtdbr);
     q->setParam(QStringLiteral("qyfzr"), contact.qyfzr);
     q->setParam(QStringLiteral("lxdh"), contact.lxdh);
@@ -47,9 +41,7 @@ void saveSellerContact(Tdbhouse *db, const SellerContact &contact)
 void openNotes(Tdbhouse *db)
 {
     Query *q = db->qzzy;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_zyb order by zy "));
+    q->prepare(QStringLiteral("select * from h_zyb order by zy "));
     q->open();
 }
 
@@ -61,9 +53,7 @@ bool addNote(Tdbhouse *db, const QString &text, QString *refusal)
         return false;
     }
     Query *q = db->qin;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("insert into h_zyb(zy) values(:zy)"));
+    q->prepare(QStringLiteral("insert into h_zyb(zy) values(:zy)"));
     q->setParam(QStringLiteral("zy"), text);
     q->exec();
     openNotes(db);
@@ -73,9 +63,7 @@ bool addNote(Tdbhouse *db, const QString &text, QString *refusal)
 void deleteNote(Tdbhouse *db, qint64 iid)
 {
     Query *q = db->qup;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("delete from h_zyb where iid= :iid "));
+    q->prepare(QStringLiteral("delete from h_zyb where iid= :iid "));
     q->setParam(QStringLiteral("iid"), iid);
     q->exec();
     openNotes(db);
@@ -83,9 +71,7 @@ void deleteNote(Tdbhouse *db, qint64 iid)
 
 void searchPhrases(Query *q, const QString &text)
 {
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc "));
+    q->prepare(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc "));
     q->setParam(QStringLiteral("zymc"), text + QLatin1Char('%'));
     q->open();
 }
@@ -93,9 +79,7 @@ void searchPhrases(Query *q, const QString &text)
 void deletePhrase(Tdbhouse *db, Query *q, qint64 iid)
 {
     Query *d = db->qup;
-    d->close();
-    d->clear();
-    d->add(QStringLiteral("delete from x_zyb where iid= :iid "));
+    d->prepare(QStringLiteral("delete from x_zyb where iid= :iid "));
     d->setParam(QStringLiteral("iid"), iid);
     d->exec();
     // Same statement, same values: the list shows what is left.

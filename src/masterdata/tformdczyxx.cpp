@@ -61,7 +61,8 @@ TFormdczyxx::TFormdczyxx(QWidget *parent)
     connect(m_text, &QLineEdit::returnPressed, this, &TFormdczyxx::search);
     connect(chooseButton, &QPushButton::clicked, this, &TFormdczyxx::choose);
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(deleteButton, &QPushButton::clicked, this, &TFormdczyxx::deletePhrase);
+    connect(deleteButton, &QPushButton::clicked, this,
+            [this] { runCommand(this, [this] { deletePhrase(); }); });
 }
 
 void TFormdczyxx::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 #include "prompter.h"
 #include "screencentre.h"
 #include "tdbhouse.h"
+#include "windowcommand.h"
 #include "workbookreader.h"
 
 #include <QCoreApplication>
@@ -137,15 +138,15 @@ void TFormdyzl::importFile(const QString &fileName)
     book.clear();
 
     Tdbhouse *db = Tdbhouse::instance();
-    try {
+    const bool imported = runCommand(this, [this, db, &rows] {
         GoodsImport::run(db, rows, [this](int sheetRow) {
             m_progress->setValue(sheetRow);
             // Keeps the window painted; clicks wait until the import is done.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
-    } catch (const DbError &e) {
+    });
+    if (!imported) {
         m_progress->setValue(0);
-        Application::reportError(e.message(), this);
         return;
     }
     m_progress->setValue(m_progress->maximum());

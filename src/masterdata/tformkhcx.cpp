@@ -54,7 +54,8 @@ TFormkhcx::TFormkhcx(QWidget *parent)
 
     GridBinder *binder
         = GridBinder::bind(m_grid, Tdbhouse::instance()->qkhcx_s, GridColumns::customers());
-    connect(binder, &GridBinder::rowActivated, this, &TFormkhcx::rememberRow);
+    connect(binder, &GridBinder::rowActivated, this,
+            [this] { runCommand(this, [this] { rememberRow(); }); });
     connect(m_name, &QLineEdit::returnPressed, this, &TFormkhcx::search);
     connect(m_phone, &QLineEdit::returnPressed, this, &TFormkhcx::search);
 }

@@ -89,7 +89,8 @@ QWidget *TFormqtcs::notesGroup()
     auto *save = new QPushButton(QStringLiteral("保存"), box);
     auto *remove = new QPushButton(QStringLiteral("删除"), box);
     connect(save, &QPushButton::clicked, this, &TFormqtcs::addNote);
-    connect(remove, &QPushButton::clicked, this, &TFormqtcs::deleteNote);
+    connect(remove, &QPushButton::clicked, this,
+            [this] { runCommand(this, [this] { deleteNote(); }); });
 
     auto *entry = new QHBoxLayout;
     entry->addWidget(new QLabel(QStringLiteral("注意事项名称"), box));

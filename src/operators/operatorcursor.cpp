@@ -27,13 +27,11 @@ void OperatorCursor::open()
 {
     m_moving = true;
     Query *q = query();
-    q->close();
-    q->clear();
     // The passwords stay in the database; the grid only learns which
     // operators have none.
-    q->add(QStringLiteral("select dm,loginuser,userid,grant1,"));
-    q->add(QStringLiteral(" case when pd is null or pd='' then 1 else 0 end as mmwsz"));
-    q->add(QStringLiteral(" from userk"));
+    q->prepare(QStringLiteral("select dm,loginuser,userid,grant1,"
+                              " case when pd is null or pd='' then 1 else 0 end as mmwsz"
+                              " from userk"));
     dropPending();
     try {
         q->open();

@@ -13,19 +13,12 @@ namespace {
 
 const QString kCode = QStringLiteral("dm");
 
-Query *fresh(Query *q)
-{
-    q->close();
-    q->clear();
-    return q;
-}
-
 // The row that the database takes to be code, with the code as it stores it
 // (letter case may differ where the database ignores it).
 std::optional<OperatorRow> storedRow(Tdbhouse *db, const QString &code)
 {
-    Query *q = fresh(db->qy);
-    q->add(QStringLiteral("select dm,loginuser,userid from userk where dm=:dm"));
+    Query *q = db->qy;
+    q->prepare(QStringLiteral("select dm,loginuser,userid from userk where dm=:dm"));
     q->setParam(kCode, code);
     q->open();
     std::optional<OperatorRow> found;
@@ -46,17 +39,14 @@ std::optional<QString> storedCode(Tdbhouse *db, const QString &code)
 // database's own comparison, the one its unique key uses.
 bool codeTaken(Tdbhouse *db, const QString &code, const QString &except)
 {
-    Query *q = fresh(db->qy);
-    q->add(QStringLiteral("select count(*) as expr1001 from userk where dm=:dm"));
+    Query *q = db->qy;
+    q->prepare(QStringLiteral("select count(*) as expr1001 from userk where dm=:dm"));
     q->setParam(kCode, code);
     if (!except.isNull()) {
         q->add(QStringLiteral(" and dm<>:old"));
         q->setParam(QStringLiteral("old"), except);
     }
-    q->open();
-    const bool taken = q->whole(QStringLiteral("expr1001")) > 0;
-    q->close();
-    return taken;
+    return q->scalar().toLongLong() > 0;
 }
 
 QString storedForm(const QString &password)
@@ -100,23 +90,17 @@ bool isAcceptablePassword(const QString &password)
 
 int count(Tdbhouse *db)
 {
-    Query *q = fresh(db->pub);
-    q->add(QStringLiteral("select count(*) as expr1001 from userk"));
-    q->open();
-    const int n = int(q->whole(QStringLiteral("expr1001")));
-    q->close();
-    return n;
+    Query *q = db->pub;
+    q->prepare(QStringLiteral("select count(*) as expr1001 from userk"));
+    return int(q->scalar().toLongLong());
 }
 
 bool userIdTaken(Tdbhouse *db, const QString &userId)
 {
-    Query *q = fresh(db->qy);
-    q->add(QStringLiteral("select count(*) as expr1001 from userk where userid=:userid"));
+    Query *q = db->qy;
+    q->prepare(QStringLiteral("select count(*) as expr1001 from userk where userid=:userid"));
     q->setParam(QStringLiteral("userid"), userId);
-    q->open();
-    const bool taken = q->whole(QStringLiteral("expr1001")) > 0;
-    q->close();
-    return taken;
+    return q->scalar().toLongLong() > 0;
 }
 
 Outcome
@@ -135,9 +119,9 @@ addOperator(Tdbhouse *db, const QString &actor, const OperatorRow &row, const QS
             return Outcome::UserIdTaken;
         if (codeTaken(db, row.code, QString()))
             return Outcome::DuplicateCode;
-        Query *q = fresh(db->pub);
-        q->add(QStringLiteral("insert into userk(dm,loginuser,userid,pd,grant1)"));
-        q->add(QStringLiteral(" values(:dm,:loginuser,:userid,:pd,:grant1)"));
+        Query *q = db->pub;
+        q->prepare(QStringLiteral("insert into userk(dm,loginuser,userid,pd,grant1)"
+                                  " values(:dm,:loginuser,:userid,:pd,:grant1)"));
         bindRow(q, row, pd);
         q->exec();
         t.commit();
@@ -174,9 +158,9 @@ Outcome changeOperator(Tdbhouse *db,
             return Outcome::EmptyPassword;
         if (row.code != stored && codeTaken(db, row.code, stored))
             return Outcome::DuplicateCode;
-        Query *q = fresh(db->pub);
-        q->add(QStringLiteral("update userk set dm=:dm,loginuser=:loginuser,userid=:userid,"));
-        q->add(QStringLiteral(" pd=:pd,grant1=:grant1 where dm=:old"));
+        Query *q = db->pub;
+        q->prepare(QStringLiteral("update userk set dm=:dm,loginuser=:loginuser,userid=:userid,"
+                                  " pd=:pd,grant1=:grant1 where dm=:old"));
         bindRow(q, row, pd);
         q->setParam(QStringLiteral("old"), stored);
         if (q->exec() != 1)
@@ -202,8 +186,8 @@ Outcome deleteOperator(Tdbhouse *db, const QString &actor, const QString &code)
         return Outcome::BuiltIn;
     if (count(db) <= 1)
         return Outcome::LastOperator;
-    Query *q = fresh(db->pub);
-    q->add(QStringLiteral("delete from userk where dm=:dm"));
+    Query *q = db->pub;
+    q->prepare(QStringLiteral("delete from userk where dm=:dm"));
     q->setParam(kCode, *stored);
     if (q->exec() != 1)
         return Outcome::NotFound;
@@ -221,8 +205,8 @@ Outcome changePassword(Tdbhouse *db,
         return Outcome::BadPassword;
     const QString pd = storedForm(newPassword);
     Transaction t(db);
-    Query *q = fresh(db->pub);
-    q->add(QStringLiteral("select dm,pd from userk where dm=:sm"));
+    Query *q = db->pub;
+    q->prepare(QStringLiteral("select dm,pd from userk where dm=:sm"));
     q->setParam(QStringLiteral("sm"), code);
     q->open();
     const bool found = !q->isEmpty();
@@ -236,7 +220,7 @@ Outcome changePassword(Tdbhouse *db,
     q->close();
     if (!matches)
         return Outcome::WrongPassword;
-    fresh(q)->add(QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"));
+    q->prepare(QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"));
     q->setParam(QStringLiteral("aaspd"), pd);
     q->setParam(QStringLiteral("qdsm"), stored);
     if (q->exec() != 1)

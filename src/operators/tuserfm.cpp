@@ -12,6 +12,7 @@
 #include "tdbhouse.h"
 #include "tdialogfm.h"
 #include "tmmlr1_fm.h"
+#include "windowcommand.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -297,6 +298,11 @@ void Tuserfm::cancel()
 
 void Tuserfm::save()
 {
+    runCommand(this, [this] { saveRow(); });
+}
+
+void Tuserfm::saveRow()
+{
     if (refuseUnlessManager()) {
         m_cursor->cancel();
         return;
@@ -365,6 +371,11 @@ void Tuserfm::save()
 
 void Tuserfm::remove()
 {
+    runCommand(this, [this] { removeRow(); });
+}
+
+void Tuserfm::removeRow()
+{
     if (refuseUnlessManager())
         return;
     if (OperatorStore::count(m_db) == 1)
@@ -402,6 +413,11 @@ void Tuserfm::search()
 }
 
 void Tuserfm::changePassword()
+{
+    runCommand(this, [this] { changeRowPassword(); });
+}
+
+void Tuserfm::changeRowPassword()
 {
     if (m_cursor->isEmpty())
         return;

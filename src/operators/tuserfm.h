@@ -59,6 +59,11 @@ private:
     void setBoxesWritable(bool writable);
     void applyCodeRule();
     bool refuseUnlessManager();
+    // The work of save(), remove() and changePassword(), which run it as
+    // window commands: a database failure is reported and the window stays.
+    void saveRow();
+    void removeRow();
+    void changeRowPassword();
     // Ends the session after the third wrong old password in a row.
     void endSession();
     void info(const QString &text);

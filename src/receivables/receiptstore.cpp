@@ -29,10 +29,8 @@ const QString receiptBz = QStringLiteral("应收款");
 void insertReceipt(Tdbhouse *db, const NewReceipt &r, const QString &number)
 {
     Query *q = db->qins;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz )"));
-    q->add(QStringLiteral(" values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:khdh,:khmc,:bz)"));
+    q->prepare(QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz )"
+                              " values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:khdh,:khmc,:bz)"));
     q->setParam(QStringLiteral("zddh"), number);
     q->setParam(QStringLiteral("sddh"), r.manualNumber);
     q->setParam(QStringLiteral("htbh"), r.contractNumber);
@@ -49,19 +47,12 @@ void insertReceipt(Tdbhouse *db, const NewReceipt &r, const QString &number)
 void keepNotePhrase(Tdbhouse *db, const QString &note)
 {
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select count(*) as expr1001 from x_zyb where zymc= :zymc "));
+    q->prepare(QStringLiteral("select count(*) as expr1001 from x_zyb where zymc= :zymc "));
     q->setParam(QStringLiteral("zymc"), note);
-    q->open();
-    const qint64 n = q->whole(QStringLiteral("expr1001"));
-    q->close();
-    if (n > 0)
+    if (q->scalar().toLongLong() > 0)
         return;
     Query *ins = db->qins;
-    ins->close();
-    ins->clear();
-    ins->add(QStringLiteral("insert into x_zyb(zymc) values(:zymc)"));
+    ins->prepare(QStringLiteral("insert into x_zyb(zymc) values(:zymc)"));
     ins->setParam(QStringLiteral("zymc"), note);
     ins->exec();
 }
@@ -95,14 +86,12 @@ bool remove(Tdbhouse *db, const ListedReceipt &receipt)
     // it at once, only the one whose delete removed it settles the amounts,
     // and a later receipt under the same number is never taken for it. The
     // amount is compared within a hair, as it went through a double both ways;
-    // an empty text may be stored or bound as NULL.
+    // an empty text may be stored as NULL.
     Query *del = db->qup;
-    del->close();
-    del->clear();
-    del->add(QStringLiteral("delete from h_hkb where zddh= :zddh and htbh= :htbh "));
-    del->add(QStringLiteral(
-        " and coalesce(sddh,'')=coalesce(:sddh,'') and coalesce(zy,'')=coalesce(:zy,'') "));
-    del->add(QStringLiteral(" and hkje> :low and hkje< :high "));
+    del->prepare(QStringLiteral(
+        "delete from h_hkb where zddh= :zddh and htbh= :htbh "
+        " and coalesce(sddh,'')=coalesce(:sddh,'') and coalesce(zy,'')=coalesce(:zy,'') "
+        " and hkje> :low and hkje< :high "));
     del->setParam(QStringLiteral("zddh"), receipt.number);
     del->setParam(QStringLiteral("htbh"), receipt.contractNumber);
     del->setParam(QStringLiteral("sddh"), receipt.manualNumber);
@@ -120,9 +109,7 @@ bool remove(Tdbhouse *db, const ListedReceipt &receipt)
 bool setCompleted(Tdbhouse *db, qint64 iid, bool completed)
 {
     Query *q = db->qup;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("update h_htb set sfwc= :sfwc where iid= :iid "));
+    q->prepare(QStringLiteral("update h_htb set sfwc= :sfwc where iid= :iid "));
     q->setParam(QStringLiteral("sfwc"), completed ? QStringLiteral("是") : QStringLiteral("否"));
     q->setParam(QStringLiteral("iid"), iid);
     return q->exec() > 0;

@@ -8,17 +8,6 @@
 
 namespace ReceivablesQueries {
 
-namespace {
-
-void start(Query *q, const QString &line)
-{
-    q->close();
-    q->clear();
-    q->add(line);
-}
-
-} // namespace
-
 std::optional<QDate> dateCondition(const QString &text, const QString &label, QString *message)
 {
     if (text.trimmed().isEmpty())
@@ -35,7 +24,7 @@ std::optional<QDate> dateCondition(const QString &text, const QString &label, QS
 void openContracts(Tdbhouse *db, const ContractFilter &f)
 {
     Query *q = db->qhthz;
-    start(q, QStringLiteral("select * from h_htb where khmc like :khmc   "));
+    q->prepare(QStringLiteral("select * from h_htb where khmc like :khmc   "));
     q->setParam(QStringLiteral("khmc"), QString(u'%' + f.buyer + u'%'));
     if (!f.contractNumber.isEmpty()) {
         q->add(QStringLiteral(" and htbh like :htbh "));
@@ -74,7 +63,7 @@ void openContracts(Tdbhouse *db, const ContractFilter &f)
 void openContractReceipts(Tdbhouse *db, const QString &contractNumber)
 {
     Query *q = db->qhkmxcx;
-    start(q, QStringLiteral("select * from h_hkb where htbh= :htbh  order by djrq "));
+    q->prepare(QStringLiteral("select * from h_hkb where htbh= :htbh  order by djrq "));
     q->setParam(QStringLiteral("htbh"), contractNumber);
     q->open();
 }
@@ -85,8 +74,7 @@ OwedTotals openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
     // The list and its totals read one state of the database.
     ReadSnapshot snapshot(db);
     Query *list = db->qzqk;
-    start(
-        list,
+    list->prepare(
         QStringLiteral("select khmc ,sum(wfkje) as expr1001  from h_htb where (khmc like :khmc   ) "
                        "and wfkje> :wfkje  group by khmc order by khmc"));
     list->setParam(QStringLiteral("khmc"), khmc);
@@ -97,9 +85,8 @@ OwedTotals openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
     // floating-point numbers, and fifty contracts owing 99.99 would come to
     // 4999.49999999999.
     Query *rows = db->qsum;
-    start(rows,
-          QStringLiteral("select khmc,wfkje from h_htb where (khmc like :khmc  ) "
-                         "and wfkje> :wfkje   "));
+    rows->prepare(QStringLiteral("select khmc,wfkje from h_htb where (khmc like :khmc  ) "
+                                 "and wfkje> :wfkje   "));
     rows->setParam(QStringLiteral("khmc"), khmc);
     rows->setParam(QStringLiteral("wfkje"), 0.0);
     rows->open();
@@ -124,7 +111,7 @@ OwedTotals openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
 double openReceipts(Tdbhouse *db, const ReceiptFilter &f)
 {
     Query *list = db->qhkmx;
-    start(list, QStringLiteral("select * from h_hkb where khmc like :khmc "));
+    list->prepare(QStringLiteral("select * from h_hkb where khmc like :khmc "));
     list->setParam(QStringLiteral("khmc"), QString(u'%' + f.buyer + u'%'));
     if (f.from) {
         list->add(QStringLiteral(" and djrq>= :rq0 "));

@@ -124,7 +124,8 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
         = [this](QBoxLayout *layout, QWidget *parent, const QString &text, auto slot) {
               auto *b = new QPushButton(text, parent);
               b->setMinimumWidth(80);
-              connect(b, &QPushButton::clicked, this, slot);
+              connect(b, &QPushButton::clicked, this,
+                      [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
               layout->addWidget(b);
           };
     addButton(row, filter, QStringLiteral("查询"), &TFormhtskgl::runQuery);
@@ -172,7 +173,8 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
     db->qhthz->close();
     db->qhkmxcx->close();
     GridBinder *binder = GridBinder::bind(m_contracts, db->qhthz_s, contractColumns());
-    connect(binder, &GridBinder::rowActivated, this, &TFormhtskgl::showReceipts);
+    connect(binder, &GridBinder::rowActivated, this,
+            [this] { runCommand(this, [this] { showReceipts(); }); });
     GridBinder::bind(m_receipts, db->qhkmxcx_s, receiptColumns());
 
     const QDate today = QDate::currentDate();

@@ -1,6 +1,7 @@
 #include "tformxzhk.h"
 
 #include "datefield.h"
+#include "otherparams.h"
 #include "prompter.h"
 #include "query.h"
 #include "receiptstore.h"
@@ -84,7 +85,8 @@ TFormxzhk::TFormxzhk(QWidget *parent)
     m_number->setObjectName(QStringLiteral("自动单号"));
     auto *pick = new QPushButton(QStringLiteral("选择"), receiptBox);
     pick->setAutoDefault(false);
-    connect(pick, &QPushButton::clicked, this, &TFormxzhk::lookUpNote);
+    connect(pick, &QPushButton::clicked, this,
+            [this] { runCommand(this, [this] { lookUpNote(); }); });
     auto *noteRow = new QHBoxLayout;
     noteRow->setSpacing(4);
     noteRow->addWidget(m_note, 1);
@@ -194,13 +196,7 @@ void TFormxzhk::lookUpNote()
 {
     Tdbhouse *db = Tdbhouse::instance();
     Query *q = db->qzy;
-    const bool found = runCommand(this, [&] {
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc "));
-        q->setParam(QStringLiteral("zymc"), QString(m_note->text() + u'%'));
-        q->open();
-    });
+    const bool found = runCommand(this, [&] { OtherParams::searchPhrases(q, m_note->text()); });
     if (!found || q->isEmpty()) {
         q->close();
         return;

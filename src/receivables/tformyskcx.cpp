@@ -95,7 +95,8 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     const auto addButton = [this](QBoxLayout *layout, const QString &text, auto slot) {
         auto *b = new QPushButton(text);
         b->setMinimumWidth(80);
-        connect(b, &QPushButton::clicked, this, slot);
+        connect(b, &QPushButton::clicked, this,
+                [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
         layout->addWidget(b);
     };
     const auto labelled = [](QBoxLayout *layout, const QString &label, QWidget *w, int width) {

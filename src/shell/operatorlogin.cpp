@@ -10,19 +10,12 @@ void ensureFeeItem(Tdbhouse *db)
 {
     const QString feeItem = QStringLiteral("物业管理费");
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select count(*) as expr1001 from zf_sfxmb where sfmc= :sfmc "));
+    q->prepare(QStringLiteral("select count(*) as expr1001 from zf_sfxmb where sfmc= :sfmc "));
     q->setParam(QStringLiteral("sfmc"), feeItem);
-    q->open();
-    const qint64 present = q->whole(QStringLiteral("expr1001"));
-    q->close();
-    if (present != 0)
+    if (q->scalar().toLongLong() != 0)
         return;
     Query *ins = db->qins;
-    ins->close();
-    ins->clear();
-    ins->add(QStringLiteral("insert into zf_sfxmb(sfmc,sflx,dj) values(:sfmc,:sflx,:dj )"));
+    ins->prepare(QStringLiteral("insert into zf_sfxmb(sfmc,sflx,dj) values(:sfmc,:sflx,:dj )"));
     ins->setParam(QStringLiteral("sfmc"), feeItem);
     ins->setParam(QStringLiteral("sflx"), feeItem);
     ins->setParam(QStringLiteral("dj"), 8);
@@ -32,9 +25,7 @@ void ensureFeeItem(Tdbhouse *db)
 std::optional<Operator> find(Tdbhouse *db, const QString &code)
 {
     Query *q = db->userk;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from userk where dm=:tj1 "));
+    q->prepare(QStringLiteral("select * from userk where dm=:tj1 "));
     q->setParam(QStringLiteral("tj1"), code);
     q->open();
     std::optional<Operator> found;
@@ -48,9 +39,7 @@ std::optional<Operator> find(Tdbhouse *db, const QString &code)
 void storeHash(Tdbhouse *db, const QString &code, const QString &password)
 {
     Query *q = db->qup;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("update userk set pd=:pd where dm=:dm "));
+    q->prepare(QStringLiteral("update userk set pd=:pd where dm=:dm "));
     q->setParam(QStringLiteral("pd"), PasswordHash::hash(password));
     q->setParam(QStringLiteral("dm"), code);
     q->exec();
@@ -59,9 +48,7 @@ void storeHash(Tdbhouse *db, const QString &code, const QString &password)
 QString districts(Tdbhouse *db, const QString &code)
 {
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from userk where dm= :dm "));
+    q->prepare(QStringLiteral("select * from userk where dm= :dm "));
     q->setParam(QStringLiteral("dm"), code);
     q->open();
     const QString list = q->isEmpty() ? QString() : q->text(QStringLiteral("grant1"));

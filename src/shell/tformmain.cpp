@@ -7,6 +7,7 @@
 #include "tglobal.h"
 #include "tloginfm.h"
 #include "tuserfm.h"
+#include "windowcommand.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -192,7 +193,11 @@ QWidget *TFormmain::openTask(const QString &className)
     }
     m_references.clear();
 
-    QWidget *window = t->factory();
+    // A window that reads the database as it is made (the operator window)
+    // is not opened when that fails.
+    QWidget *window = nullptr;
+    if (!runCommand(this, [&] { window = t->factory(); }))
+        return nullptr;
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_workArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);

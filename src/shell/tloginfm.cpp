@@ -9,6 +9,7 @@
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tglobal.h"
+#include "windowcommand.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -152,6 +153,11 @@ void Tloginfm::passwordEntered()
 }
 
 void Tloginfm::login()
+{
+    runCommand(this, [this] { attempt(); });
+}
+
+void Tloginfm::attempt()
 {
     Prompter *prompter = Prompter::instance();
     const QString server = m_server->text();

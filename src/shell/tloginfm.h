@@ -46,6 +46,9 @@ private:
     void serverEntered();
     void codeEntered();
     void passwordEntered();
+    // The work of login(), which runs it as a window command: a database
+    // failure is reported and the window stays.
+    void attempt();
     // The operator lookup and the password check of an attempt.
     bool checkOperator(const QString &server,
                        const QString &code,

@@ -31,9 +31,7 @@ namespace {
 Query *largestContract()
 {
     static Query *q = new Query(Tdbhouse::instance(), QStringLiteral("shots"));
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_htb order by zje desc"));
+    q->prepare(QStringLiteral("select * from h_htb order by zje desc"));
     q->open();
     return q;
 }

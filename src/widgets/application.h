@@ -2,17 +2,15 @@
 
 #include <QApplication>
 
-// The client's application object: an error that no command catches (a
-// failed statement, a lost connection) ends that command with a message box
-// showing the error's text; the window stays open.
+// The client's application object. Errors never travel through Qt's event
+// and signal code: every command catches them at its own edge (runCommand in
+// windowcommand.h) and reports them here.
 class Application : public QApplication
 {
     Q_OBJECT
 
 public:
     Application(int &argc, char **argv);
-
-    bool notify(QObject *receiver, QEvent *event) override;
 
     // Shows the error of a command that stopped.
     static void reportError(const QString &text, QObject *context = nullptr);

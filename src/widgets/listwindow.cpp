@@ -1,6 +1,7 @@
 #include "listwindow.h"
 
 #include "query.h"
+#include "windowcommand.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -52,7 +53,7 @@ ListWindow::addButton(QBoxLayout *bar, const QString &text, const std::function<
 {
     auto *b = new QPushButton(text, this);
     bar->addWidget(b);
-    connect(b, &QPushButton::clicked, this, action);
+    connect(b, &QPushButton::clicked, this, [this, action] { runCommand(this, action); });
     return b;
 }
 

@@ -31,7 +31,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // Adds a button that runs action when clicked.
+    // Adds a button that runs action as a window command when clicked.
     QPushButton *
     addButton(QBoxLayout *bar, const QString &text, const std::function<void()> &action);
     // The window's one layout: the conditions and buttons above, the grid

@@ -72,9 +72,7 @@ class TestAdmin : public QObject
     QString storedPassword(const QString &code)
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select pd from userk where dm=:dm"));
+        q->prepare(QStringLiteral("select pd from userk where dm=:dm"));
         q->setParam(QStringLiteral("dm"), code);
         q->open();
         const QString pd = q->text("pd");

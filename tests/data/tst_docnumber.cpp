@@ -23,26 +23,23 @@ namespace {
 void store(Tdbhouse *db, Kind kind, const QString &number)
 {
     Query *q = db->qin;
-    q->close();
-    q->clear();
     switch (kind) {
     case Kind::Receipt:
-        q->add(QStringLiteral("insert into h_hkb(zddh,htbh,hkje,djrq)"));
-        q->add(QStringLiteral(" values(:zddh,:htbh,:hkje,:djrq)"));
+        q->prepare(QStringLiteral("insert into h_hkb(zddh,htbh,hkje,djrq)"
+                                  " values(:zddh,:htbh,:hkje,:djrq)"));
         q->setParam(QStringLiteral("zddh"), number);
         q->setParam(QStringLiteral("htbh"), QStringLiteral("HT-1"));
         q->setParam(QStringLiteral("hkje"), 100.0);
         q->setParam(QStringLiteral("djrq"), QDate(2024, 3, 5));
         break;
     case Kind::Customer:
-        q->add(QStringLiteral("insert into h_khxxb(khmc,djh)"));
-        q->add(QStringLiteral(" values(:khmc,:djh)"));
+        q->prepare(QStringLiteral("insert into h_khxxb(khmc,djh) values(:khmc,:djh)"));
         q->setParam(QStringLiteral("khmc"), QStringLiteral("上海机械厂"));
         q->setParam(QStringLiteral("djh"), number);
         break;
     case Kind::Contract:
-        q->add(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,qdrq)"));
-        q->add(QStringLiteral(" values(:zddjh,:htbh,:khmc,:qdrq)"));
+        q->prepare(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,qdrq)"
+                                  " values(:zddjh,:htbh,:khmc,:qdrq)"));
         q->setParam(QStringLiteral("zddjh"), number);
         q->setParam(QStringLiteral("htbh"), QStringLiteral("HT-") + number);
         q->setParam(QStringLiteral("khmc"), QStringLiteral("上海机械厂"));
@@ -58,9 +55,7 @@ QStringList storedNumbers(Tdbhouse *db, Kind kind)
     static const char *const columns[]
         = { "zddh from h_hkb", "djh from h_khxxb", "zddjh from h_htb" };
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select ") + QLatin1String(columns[int(kind)]));
+    q->prepare(QStringLiteral("select ") + QLatin1String(columns[int(kind)]));
     q->open();
     QStringList numbers;
     for (q->first(); !q->eof(); q->next())
@@ -74,9 +69,7 @@ QStringList storedNumbers(Tdbhouse *db, Kind kind)
 void storeNote(Tdbhouse *db)
 {
     Query *q = db->qin;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("insert into x_zyb(zymc) values(:zymc)"));
+    q->prepare(QStringLiteral("insert into x_zyb(zymc) values(:zymc)"));
     q->setParam(QStringLiteral("zymc"), QStringLiteral("货款"));
     q->exec();
 }
@@ -84,11 +77,8 @@ void storeNote(Tdbhouse *db)
 int noteCount(Tdbhouse *db)
 {
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select count(*) as expr1001 from x_zyb"));
-    q->open();
-    return int(q->whole(QStringLiteral("expr1001")));
+    q->prepare(QStringLiteral("select count(*) as expr1001 from x_zyb"));
+    return int(q->scalar().toLongLong());
 }
 
 void addKindRows()
@@ -148,9 +138,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(m_db->open(m_tdb->settings(), &error), qPrintable(error));
         for (const char *table : { "h_hkb", "h_khxxb", "h_htb", "x_zyb" }) {
-            m_db->qup->close();
-            m_db->qup->clear();
-            m_db->qup->add(QStringLiteral("delete from ") + QLatin1String(table));
+            m_db->qup->prepare(QStringLiteral("delete from ") + QLatin1String(table));
             m_db->qup->exec();
         }
         session().userId = QStringLiteral("007");
@@ -358,9 +346,7 @@ private Q_SLOTS:
                 // A second statement of the same store, refused because the
                 // contract number HT-1 is taken.
                 Query *q = m_db->qin;
-                q->close();
-                q->clear();
-                q->add(QStringLiteral("insert into h_htb(zddjh,htbh) values(:zddjh,:htbh)"));
+                q->prepare(QStringLiteral("insert into h_htb(zddjh,htbh) values(:zddjh,:htbh)"));
                 q->setParam(QStringLiteral("zddjh"), QStringLiteral("2"));
                 q->setParam(QStringLiteral("htbh"), QStringLiteral("HT-1"));
                 q->exec();

@@ -8,8 +8,10 @@
 #include "textformat.h"
 #include "transaction.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -28,10 +30,8 @@ class TestQuery : public QObject
                         const QVariant &qdrq, double zje)
     {
         Query *q = m_db->qin;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,qdrq,zje,bzsm,jhrq)"));
-        q->add(QStringLiteral(" values(:zddjh,:htbh,:khmc,:qdrq,:zje,:bzsm,:jhrq)"));
+        q->prepare(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,qdrq,zje,bzsm,jhrq)"
+                                  " values(:zddjh,:htbh,:khmc,:qdrq,:zje,:bzsm,:jhrq)"));
         q->setParam(QStringLiteral("zddjh"), zddjh);
         q->setParam(QStringLiteral("htbh"), htbh);
         q->setParam(QStringLiteral("khmc"), khmc);
@@ -45,13 +45,8 @@ class TestQuery : public QObject
     int count(const QString &where = QString())
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select count(*) as expr1001 from h_htb ") + where);
-        q->open();
-        const int n = int(q->whole(QStringLiteral("expr1001")));
-        q->close();
-        return n;
+        q->prepare(QStringLiteral("select count(*) as expr1001 from h_htb ") + where);
+        return int(q->scalar().toLongLong());
     }
 
 private Q_SLOTS:
@@ -73,9 +68,7 @@ private Q_SLOTS:
         insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
                        QDate(2024, 3, 5), 10);
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htb"));
+        q->prepare(QStringLiteral("select * from h_htb"));
         q->open();
         QCOMPARE(q->rowCount(), 1);
         QCOMPARE(q->text(QStringLiteral("jhrq")), QString());
@@ -91,12 +84,115 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, q->text(QStringLiteral("nosuchcolumn")));
     }
 
+    // prepare() starts a statement afresh: the result of the one before is
+    // closed (its grid empties) and its parameters are forgotten, so a value
+    // bound for another statement is never taken by mistake. add() appends
+    // the optional lines.
+    void prepareStartsAfresh()
+    {
+        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
+                       QDate(2024, 3, 5), 10);
+        Query *q = m_db->qhtcx;
+        q->prepare(QStringLiteral("select * from h_htb where khmc=:khmc"));
+        q->setParam(QStringLiteral("khmc"), QStringLiteral("甲"));
+        q->open();
+        QCOMPARE(m_db->qhtcx_s->rowCount(), 1);
+
+        QSignalSpy resets(q, &Query::reset);
+        q->prepare(QStringLiteral("select * from h_htb where htbh=:khmc"));
+        QVERIFY(!q->isOpen());
+        QCOMPARE(m_db->qhtcx_s->rowCount(), 0);
+        QCOMPARE(resets.count(), 1);
+        QVERIFY(!q->param(QStringLiteral("khmc")).isValid());
+        QVERIFY_THROWS_EXCEPTION(DbError, q->open()); // the parameter has no value
+
+        q->add(QStringLiteral(" and zje>:zje"));
+        QCOMPARE(q->sql(), QStringLiteral("select * from h_htb where htbh=:khmc\n and zje>:zje"));
+        q->setParam(QStringLiteral("khmc"), QStringLiteral("HT-1"));
+        q->setParam(QStringLiteral("zje"), 5.0);
+        q->open();
+        QCOMPARE(q->rowCount(), 1);
+        q->prepare(QStringLiteral("select * from h_htb"));
+        QCOMPARE(q->sql(), QStringLiteral("select * from h_htb"));
+    }
+
+    // scalar(): the first column of the first row, a null value when there
+    // is no row or the value is NULL; the result is not kept.
+    void scalarReadsOneValue_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariant>("expected"); // null: none
+        QTest::newRow("a number") << "select zje from h_htb where htbh=:htbh" << QVariant(10.0);
+        QTest::newRow("a text") << "select khmc,zje from h_htb where htbh=:htbh"
+                                << QVariant(QStringLiteral("甲"));
+        QTest::newRow("a count") << "select count(*) from h_htb where htbh=:htbh"
+                                 << QVariant(qint64(1));
+        QTest::newRow("no row") << "select zje from h_htb where htbh<>:htbh" << QVariant();
+        QTest::newRow("NULL") << "select jhrq from h_htb where htbh=:htbh" << QVariant();
+        QTest::newRow("sum of no rows")
+            << "select sum(zje) from h_htb where htbh<>:htbh" << QVariant();
+    }
+    void scalarReadsOneValue()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariant, expected);
+        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
+                       QDate(2024, 3, 5), 10);
+        Query *q = m_db->qcx;
+        q->prepare(sql);
+        q->setParam(QStringLiteral("htbh"), QStringLiteral("HT-1"));
+        const QVariant v = q->scalar();
+        QVERIFY(!q->isOpen());
+        QCOMPARE(v.isNull(), expected.isNull());
+        if (!expected.isNull())
+            QCOMPARE(v.toString(), expected.toString());
+    }
+
+    // Only a null QVariant binds NULL. A text binds as a text however it was
+    // made: the null QString of a field never touched stores "" and finds a
+    // stored "", as an empty one does.
+    void onlyNullVariantBindsNull_data()
+    {
+        QTest::addColumn<QVariant>("bound");
+        QTest::addColumn<bool>("storedNull");
+        QTest::addColumn<QString>("storedText");
+        QTest::newRow("null QString") << QVariant(QString()) << false << "";
+        QTest::newRow("empty QString") << QVariant(QString(QLatin1String(""))) << false << "";
+        QTest::newRow("text") << QVariant(QStringLiteral("甲")) << false << "甲";
+        QTest::newRow("null QVariant") << QVariant() << true << "";
+        QTest::newRow("typed null QVariant")
+            << QVariant(QMetaType::fromType<QString>()) << true << "";
+    }
+    void onlyNullVariantBindsNull()
+    {
+        QFETCH(QVariant, bound);
+        QFETCH(bool, storedNull);
+        QFETCH(QString, storedText);
+        Query *q = m_db->qin;
+        q->prepare(QStringLiteral("insert into h_khxxb(khmc,khdz,djh) values(:khmc,:khdz,:djh)"));
+        q->setParam(QStringLiteral("khmc"), QStringLiteral("甲"));
+        q->setParam(QStringLiteral("khdz"), bound);
+        q->setParam(QStringLiteral("djh"), QStringLiteral("K1"));
+        q->exec();
+
+        // As stored, read by the driver itself.
+        QSqlQuery raw(m_db->connection());
+        QVERIFY(raw.exec(QStringLiteral("select khdz from h_khxxb")));
+        QVERIFY(raw.next());
+        QCOMPARE(raw.isNull(0), storedNull);
+        QCOMPARE(raw.value(0).toString(), storedText);
+
+        // The same value as a condition finds the row unless it is NULL.
+        q = m_db->qcx;
+        q->prepare(QStringLiteral("select count(*) from h_khxxb where khdz=:khdz"));
+        q->setParam(QStringLiteral("khdz"), bound);
+        QCOMPARE(q->scalar().toLongLong(), storedNull ? 0 : 1);
+    }
+
     void sumOverNoRowsReadsZero()
     {
         Query *q = m_db->qsum;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select sum(zje) as expr1001 from h_htb where khmc=:khmc"));
+        q->prepare(QStringLiteral("select sum(zje) as expr1001 from h_htb where khmc=:khmc"));
         q->setParam(QStringLiteral("khmc"), QStringLiteral("无此客户"));
         q->open();
         QCOMPARE(q->rowCount(), 1);
@@ -122,9 +218,7 @@ private Q_SLOTS:
         insertContract(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("北京机械厂"), QDate(2024, 1, 1), 1);
         insertContract(QStringLiteral("A3"), QStringLiteral("3"), QStringLiteral("百分之100%商行"), QDate(2024, 1, 1), 1);
         Query *q = m_db->qhtcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htb where khmc like :khmc"));
+        q->prepare(QStringLiteral("select * from h_htb where khmc like :khmc"));
         q->setParam(QStringLiteral("khmc"), pattern);
         q->open();
         QCOMPARE(q->rowCount(), found);
@@ -137,9 +231,7 @@ private Q_SLOTS:
         insertContract(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("it's :notaparam"), QDate(2024, 1, 1), 1);
         QCOMPARE(count(), 2);
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select khmc from h_htb where khmc=:k or khmc=:k"));
+        q->prepare(QStringLiteral("select khmc from h_htb where khmc=:k or khmc=:k"));
         q->setParam(QStringLiteral("k"), evil);
         q->open();
         QCOMPARE(q->rowCount(), 1);
@@ -154,10 +246,8 @@ private Q_SLOTS:
                        QDateTime(QDate(2024, 3, 5), QTime(15, 30)), 1);
         insertContract(QStringLiteral("A4"), QStringLiteral("4"), QStringLiteral("甲"), QDate(2024, 3, 10), 1);
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htb where qdrq>=:rq1 and qdrq<=:rq2"));
-        q->add(QStringLiteral(" order by qdrq"));
+        q->prepare(QStringLiteral("select * from h_htb where qdrq>=:rq1 and qdrq<=:rq2"
+                                  " order by qdrq"));
         q->setParam(QStringLiteral("rq1"), QDate(2024, 3, 2));
         q->setParam(QStringLiteral("rq2"), QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59)));
         q->open();
@@ -191,9 +281,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, read);
         insertContract(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("甲"), stored, 1);
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select qdrq from h_htb where qdrq=:rq"));
+        q->prepare(QStringLiteral("select qdrq from h_htb where qdrq=:rq"));
         q->setParam(QStringLiteral("rq"), stored);
         q->open();
         QCOMPARE(q->rowCount(), 1);
@@ -207,9 +295,7 @@ private Q_SLOTS:
         insertContract(QStringLiteral("2024B002"), QStringLiteral("2"), QStringLiteral("乙"), QDate(2024, 1, 1), 2);
         insertContract(QStringLiteral("2024b003"), QStringLiteral("3"), QStringLiteral("丙"), QDate(2024, 1, 1), 3);
         Query *q = m_db->qhtcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htb order by zje"));
+        q->prepare(QStringLiteral("select * from h_htb order by zje"));
         q->open();
         QVERIFY(q->locate(QStringLiteral("zddjh"), QStringLiteral("2024b")));
         QCOMPARE(q->row(), 1);
@@ -254,15 +340,11 @@ private Q_SLOTS:
     {
         insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 1, 1), 1);
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select iid from h_htb where zddjh=:z"));
+        q->prepare(QStringLiteral("select iid from h_htb where zddjh=:z"));
         q->setParam(QStringLiteral("z"), QStringLiteral("A1"));
         q->open();
         const qint64 before = q->whole(QStringLiteral("iid"));
-        m_db->qup->close();
-        m_db->qup->clear();
-        m_db->qup->add(QStringLiteral("delete from h_htb where zddjh=:z"));
+        m_db->qup->prepare(QStringLiteral("delete from h_htb where zddjh=:z"));
         m_db->qup->setParam(QStringLiteral("z"), QStringLiteral("A1"));
         QCOMPARE(m_db->qup->exec(), 1);
         insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 1, 1), 1);
@@ -278,9 +360,7 @@ private Q_SLOTS:
                        {QStringLiteral("zje"), QStringLiteral("金额"), 80},
                        {QStringLiteral("qdrq"), QStringLiteral("签订日期"), 80}});
         Query *q = m_db->qhtcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htb"));
+        q->prepare(QStringLiteral("select * from h_htb"));
         q->open();
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(m->columnCount(), 3);
@@ -293,12 +373,62 @@ private Q_SLOTS:
         QCOMPARE(m->rowCount(), 0);
     }
 
+    // The grid model keeps Qt's item model rules while its statement opens,
+    // opens again with fewer and more rows, in another order, and closes.
+    void modelKeepsItemModelRules_data()
+    {
+        QTest::addColumn<bool>("gridColumns"); // else every column of the result
+        QTest::newRow("every column") << false;
+        QTest::newRow("grid columns") << true;
+    }
+    void modelKeepsItemModelRules()
+    {
+        QFETCH(bool, gridColumns);
+        QList<GridColumn> columns;
+        if (gridColumns)
+            columns = { { QStringLiteral("htbh"), QStringLiteral("合同编号"), 100 },
+                        { QStringLiteral("zje"), QStringLiteral("金额"), 80 },
+                        { QStringLiteral("nosuchfield"), QStringLiteral("无"), 80 } };
+        for (int i = 1; i <= 3; ++i)
+            insertContract(QStringLiteral("A%1").arg(i), QStringLiteral("HT-%1").arg(i),
+                           QStringLiteral("甲"), QDate(2024, 3, i), i);
+        QueryModel *m = m_db->qhtcx_s;
+        QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m->setColumns(columns);
+        Query *q = m_db->qhtcx;
+        const auto open = [q](const QString &order, double below) {
+            q->prepare(QStringLiteral("select * from h_htb where zje<:zje order by ") + order);
+            q->setParam(QStringLiteral("zje"), below);
+            q->open();
+        };
+
+        open(QStringLiteral("zje"), 100);
+        QCOMPARE(m->rowCount(), 3);
+        open(QStringLiteral("zje"), 2.5); // fewer rows
+        QCOMPARE(m->rowCount(), 2);
+        for (int i = 4; i <= 6; ++i)
+            insertContract(QStringLiteral("A%1").arg(i), QStringLiteral("HT-%1").arg(i),
+                           QStringLiteral("乙"), QDate(2024, 3, i), i);
+        open(QStringLiteral("zje"), 100); // more rows
+        QCOMPARE(m->rowCount(), 6);
+        const int zje = columns.isEmpty() ? q->columnIndex(QStringLiteral("zje")) : 1;
+        QCOMPARE(m->data(m->index(0, zje)).toString(), QStringLiteral("1"));
+        open(QStringLiteral("zje desc"), 100); // another order
+        QCOMPARE(m->data(m->index(0, zje)).toString(), QStringLiteral("6"));
+        m->sort(zje, Qt::AscendingOrder); // the statement decides the order
+        QCOMPARE(m->data(m->index(0, zje)).toString(), QStringLiteral("6"));
+        open(QStringLiteral("zje"), 0); // no rows
+        QCOMPARE(m->rowCount(), 0);
+        open(QStringLiteral("zje"), 100);
+        q->close();
+        QCOMPARE(m->rowCount(), 0);
+        QCOMPARE(m->columnCount(), int(columns.size()));
+    }
+
     void builtInOperatorIsHashed()
     {
         Query *q = m_db->userk;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from userk where dm=:tj1 "));
+        q->prepare(QStringLiteral("select * from userk where dm=:tj1 "));
         q->setParam(QStringLiteral("tj1"), QStringLiteral("admin"));
         q->open();
         QCOMPARE(q->rowCount(), 1);

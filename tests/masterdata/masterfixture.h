@@ -71,9 +71,7 @@ public:
     QStringList rows(const QString &statement, const QStringList &columns) const
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(statement);
+        q->prepare(statement);
         q->open();
         QStringList out;
         for (q->first(); !q->eof(); q->next()) {

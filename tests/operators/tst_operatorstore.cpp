@@ -36,9 +36,7 @@ class TestOperatorStore : public QObject
     QStringList rows()
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from userk"));
+        q->prepare(QStringLiteral("select * from userk"));
         q->open();
         QStringList out;
         for (q->first(); !q->eof(); q->next())
@@ -51,9 +49,7 @@ class TestOperatorStore : public QObject
     QString column(const QString &code, const QString &name)
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from userk where dm=:dm"));
+        q->prepare(QStringLiteral("select * from userk where dm=:dm"));
         q->setParam(QStringLiteral("dm"), code);
         q->open();
         const QString v = q->isEmpty() ? QStringLiteral("<none>") : q->text(name);

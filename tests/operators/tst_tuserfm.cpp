@@ -126,9 +126,7 @@ class TestTuserfm : public QObject
     QStringList rows()
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from userk"));
+        q->prepare(QStringLiteral("select * from userk"));
         q->open();
         QStringList out;
         for (q->first(); !q->eof(); q->next())
@@ -141,9 +139,7 @@ class TestTuserfm : public QObject
     QString storedPassword(const QString &code)
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select pd from userk where dm=:dm"));
+        q->prepare(QStringLiteral("select pd from userk where dm=:dm"));
         q->setParam(QStringLiteral("dm"), code);
         q->open();
         const QString pd = q->text("pd");

@@ -47,10 +47,9 @@ public:
                      const QVariant &sfwc = QVariant())
     {
         Query *q = db->qin;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,khdh,qdrq,zsl,zje,djje,wfkje)"));
-        q->add(QStringLiteral(" values(:zddjh,:htbh,:khmc,:khdh,:qdrq,:zsl,:zje,:djje,:wfkje)"));
+        q->prepare(
+            QStringLiteral("insert into h_htb(zddjh,htbh,khmc,khdh,qdrq,zsl,zje,djje,wfkje)"
+                           " values(:zddjh,:htbh,:khmc,:khdh,:qdrq,:zsl,:zje,:djje,:wfkje)"));
         q->setParam(QStringLiteral("zddjh"), zddjh(htbh));
         q->setParam(QStringLiteral("htbh"), htbh);
         q->setParam(QStringLiteral("khmc"), khmc);
@@ -80,18 +79,17 @@ public:
                     const QString &zy = QStringLiteral("货款"))
     {
         Query *q = db->qin;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz)"));
-        q->add(QStringLiteral(" values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:khdh,:khmc,:bz)"));
+        q->prepare(
+            QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz)"
+                           " values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:khdh,:khmc,:bz)"));
         q->setParam(QStringLiteral("zddh"), zddh);
-        q->setParam(QStringLiteral("sddh"), QString());
+        q->setParam(QStringLiteral("sddh"), QVariant()); // NULL, as older rows have
         q->setParam(QStringLiteral("htbh"), htbh);
         q->setParam(QStringLiteral("zy"), zy);
         q->setParam(QStringLiteral("hkje"), hkje);
         q->setParam(QStringLiteral("djrq"), djrq);
         q->setParam(QStringLiteral("czy"), QStringLiteral("admin"));
-        q->setParam(QStringLiteral("khdh"), QString());
+        q->setParam(QStringLiteral("khdh"), QVariant());
         q->setParam(QStringLiteral("khmc"), khmc);
         q->setParam(QStringLiteral("bz"), QStringLiteral("应收款"));
         q->exec();
@@ -100,9 +98,7 @@ public:
     int exec(const QString &sql, const QList<std::pair<QString, QVariant>> &params = {})
     {
         Query *q = db->qup;
-        q->close();
-        q->clear();
-        q->add(sql);
+        q->prepare(sql);
         for (const auto &p : params)
             q->setParam(p.first, p.second);
         return q->exec();
@@ -112,9 +108,7 @@ public:
     std::pair<double, double> amounts(const QString &htbh)
     {
         Query *q = db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select djje,wfkje from h_htb where htbh= :htbh"));
+        q->prepare(QStringLiteral("select djje,wfkje from h_htb where htbh= :htbh"));
         q->setParam(QStringLiteral("htbh"), htbh);
         q->open();
         const std::pair<double, double> r { q->number(QStringLiteral("djje")),
@@ -127,9 +121,7 @@ public:
     QStringList values(const QString &sql, const QString &column)
     {
         Query *q = db->qcx;
-        q->close();
-        q->clear();
-        q->add(sql);
+        q->prepare(sql);
         q->open();
         const QStringList list = columnOf(q, column);
         q->close();

@@ -39,9 +39,7 @@ class TestReceiptStore : public QObject, private ReceivablesFixture
     ListedReceipt listed(const QString &zddh)
     {
         Query *q = db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_hkb where zddh= :zddh "));
+        q->prepare(QStringLiteral("select * from h_hkb where zddh= :zddh "));
         q->setParam(QStringLiteral("zddh"), zddh);
         q->open();
         const ListedReceipt r = ListedReceipt::fromCurrentRow(*q);
@@ -81,9 +79,7 @@ private Q_SLOTS:
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
 
         Query *q = db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_hkb where zddh= :zddh"));
+        q->prepare(QStringLiteral("select * from h_hkb where zddh= :zddh"));
         q->setParam(QStringLiteral("zddh"), n);
         q->open();
         QCOMPARE(q->rowCount(), 1);

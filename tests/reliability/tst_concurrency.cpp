@@ -61,9 +61,7 @@ class TestConcurrency : public QObject
     QStringList values(const QString &sql, const QString &column)
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(sql);
+        q->prepare(sql);
         q->open();
         QStringList list;
         const int c = q->columnIndex(column);
@@ -165,9 +163,7 @@ class TestConcurrency : public QObject
     void checkReceipts(const Reports &r)
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select zddh,sddh,htbh,hkje,zy from h_hkb"));
+        q->prepare(QStringLiteral("select zddh,sddh,htbh,hkje,zy from h_hkb"));
         q->open();
         QHash<QString, int> numbers;
         QHash<QString, int> stored; // sddh -> rows
@@ -221,16 +217,13 @@ class TestConcurrency : public QObject
         // The paid amount is the deposit receipt plus the other receipts.
         QHash<QString, double> paid;
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select htbh,sum(hkje) as paid from h_hkb group by htbh"));
+        q->prepare(QStringLiteral("select htbh,sum(hkje) as paid from h_hkb group by htbh"));
         q->open();
         for (q->first(); !q->eof(); q->next())
             paid.insert(q->text(QStringLiteral("htbh")), q->number(QStringLiteral("paid")));
         q->close();
 
-        q->clear();
-        q->add(QStringLiteral("select htbh,zddjh,zje,djje,wfkje from h_htb"));
+        q->prepare(QStringLiteral("select htbh,zddjh,zje,djje,wfkje from h_htb"));
         q->open();
         QHash<QString, int> htbh;
         QHash<QString, int> zddjh;
@@ -283,9 +276,7 @@ class TestConcurrency : public QObject
     void checkCustomersAndGoods(const Reports &r)
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select djh,khmc from h_khxxb"));
+        q->prepare(QStringLiteral("select djh,khmc from h_khxxb"));
         q->open();
         QHash<QString, QString> stored;
         for (q->first(); !q->eof(); q->next()) {

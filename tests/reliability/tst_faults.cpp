@@ -1,8 +1,12 @@
-#include "application.h"
 #include "operatorlogin.h"
 #include "reliabilitytally.h"
 #include "testdb.h"
+#include "tformkhcx.h"
+#include "tformmain.h"
 #include "windowcommands.h"
+
+#include <QAction>
+#include <QApplication>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,7 +20,10 @@
 // Every command that writes more than one statement, with a later statement
 // failing: the database refuses it (a trigger) or, on PostgreSQL, the
 // connection is cut while it runs. Afterwards the tables are exactly as they
-// were, the window said so, and the window goes on working.
+// were, the window said so, and the window goes on working. And commands
+// whose statement cannot read its table: the window reports the error
+// itself, nothing leaves the command through Qt's signal code, and once the
+// table is back the same command does its work.
 class TestFaults : public QObject
 {
     Q_OBJECT
@@ -115,6 +122,64 @@ class TestFaults : public QObject
             run(m_check.get(), QStringLiteral("DROP FUNCTION f_fault()"));
     }
     QString m_faultTable;
+
+    // A window command that reads a table, and whether it did its work.
+    struct ReadingCommand
+    {
+        Command run;
+        std::function<bool()> done;
+    };
+
+    int operatorsCoded(const QString &code)
+    {
+        QSqlQuery q(m_check->connection());
+        q.prepare(QStringLiteral("select count(*) from userk where dm=?"));
+        q.addBindValue(code);
+        if (!q.exec() || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
+
+    ReadingCommand readingCommand(const QString &name)
+    {
+        Tdbhouse *db = m_db.get();
+        if (name == QLatin1String("customer list query")) {
+            auto w = std::make_shared<TFormkhcx>();
+            return { [w] { w->button(QStringLiteral("查询"))->click(); },
+                     [db] { return db->qkhcx->isOpen() && db->qkhcx->rowCount() == 1; } };
+        }
+        if (name == QLatin1String("note phrase lookup")) {
+            run(m_check.get(), QStringLiteral("insert into x_zyb(zymc) values('货款')"));
+            auto e = std::make_shared<TFormxzhk>();
+            e->noteField()->setText(QStringLiteral("货"));
+            return { [e] { e->button(QStringLiteral("选择"))->click(); },
+                     [e] { return e->noteField()->text() == QStringLiteral("货款"); } };
+        }
+        if (name == QLatin1String("operator deletion")) {
+            auto w = std::make_shared<Tuserfm>();
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            w->show();
+            if (!QTest::qWaitFor(
+                    [w] { return w->cursor()->state() == OperatorCursor::State::Browse; }))
+                qWarning("the operator window did not settle");
+            const Query *q = w->cursor()->query();
+            int row = 0;
+            while (row < q->rowCount()
+                   && q->textAt(row, q->columnIndex(QStringLiteral("dm"))) != QLatin1String("bob"))
+                ++row;
+            QTableView *g = w->grid();
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                              g->visualRect(g->model()->index(row, 0)).center());
+            return { [w] { w->button(QStringLiteral("删除"))->click(); },
+                     [this] { return operatorsCoded(QStringLiteral("bob")) == 0; } };
+        }
+        if (name == QLatin1String("operator window from the menu")) {
+            auto m = std::make_shared<TFormmain>(nullptr, m_settings.get(), db);
+            return { [m] { m->taskAction(QStringLiteral("Tuserfm"))->trigger(); },
+                     [m] { return m->taskWindow(QStringLiteral("Tuserfm")) != nullptr; } };
+        }
+        qFatal("unknown command %s", qPrintable(name));
+    }
 
     // A thread with its own connection that holds the lock and ends the
     // backend that waits for it. Returns whether it ended one.
@@ -285,14 +350,49 @@ private Q_SLOTS:
             QVERIFY2(dump() != before, "the command did not store anything");
         }
     }
+
+    void statementCannotRead_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("table"); // read by the command's statement
+        QTest::newRow("customer list query") << "customer list query"
+                                             << "h_khxxb";
+        QTest::newRow("note phrase lookup") << "note phrase lookup"
+                                            << "x_zyb";
+        QTest::newRow("operator deletion") << "operator deletion"
+                                           << "userk";
+        QTest::newRow("operator window from the menu") << "operator window from the menu"
+                                                       << "userk";
+    }
+    void statementCannotRead()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, table);
+        const ReadingCommand c = readingCommand(command);
+        const QString gone = table + QStringLiteral("_gone");
+        QVERIFY(run(m_check.get(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table, gone)));
+        m_prompter->reset();
+        try {
+            c.run();
+        } catch (...) {
+            run(m_check.get(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(gone, table));
+            QFAIL("an error left the command");
+        }
+        QVERIFY(run(m_check.get(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(gone, table)));
+        // Said once, with the database's reason.
+        QCOMPARE(m_prompter->messages.size(), 1);
+        QVERIFY2(m_prompter->messages.first().contains(table),
+                 qPrintable(m_prompter->messages.first()));
+        QVERIFY(!c.done());
+
+        // The window goes on: the same command again does its work.
+        m_prompter->reset();
+        c.run();
+        QCOMPARE(m_prompter->messages, QStringList());
+        QVERIFY(c.done());
+    }
 };
 
-int main(int argc, char *argv[])
-{
-    // The client's application object: it reports a command's uncaught error.
-    Application app(argc, argv);
-    TestFaults tc;
-    return runOnEveryBackend(&tc, argc, argv);
-}
+HETONG_DB_TEST_MAIN(TestFaults)
 
 #include "tst_faults.moc"

@@ -1,9 +1,9 @@
-#include "application.h"
 #include "operatorlogin.h"
 #include "reliabilitytally.h"
 #include "testdb.h"
 #include "windowcommands.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -234,11 +234,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    Application app(argc, argv);
-    TestServerLoss tc;
-    return runOnEveryBackend(&tc, argc, argv);
-}
+HETONG_DB_TEST_MAIN(TestServerLoss)
 
 #include "tst_serverloss.moc"

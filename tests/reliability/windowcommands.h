@@ -79,9 +79,7 @@ public:
     ContractFields storedContract(const QString &htbh, qint64 *iid = nullptr)
     {
         Query *q = m_db->qsj;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htb where htbh= :htbh"));
+        q->prepare(QStringLiteral("select * from h_htb where htbh= :htbh"));
         q->setParam(QStringLiteral("htbh"), htbh);
         q->open();
         const ContractFields f = ContractFields::fromRow(*q);

@@ -61,13 +61,11 @@ class TestLogin : public QObject
         QVERIFY2(q.exec(statement), qPrintable(statement));
     }
 
-    void addOperator(const QString &code, const QString &storedPassword, const QString &grant1)
+    void addOperator(const QString &code, const QString &storedPassword, const QVariant &grant1)
     {
         Query *q = m_setup->qins;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("insert into userk(dm,loginuser,userid,pd,grant1)"));
-        q->add(QStringLiteral(" values(:dm,:loginuser,:userid,:pd,:grant1)"));
+        q->prepare(QStringLiteral("insert into userk(dm,loginuser,userid,pd,grant1)"
+                                  " values(:dm,:loginuser,:userid,:pd,:grant1)"));
         q->setParam(QStringLiteral("dm"), code);
         q->setParam(QStringLiteral("loginuser"), code);
         q->setParam(QStringLiteral("userid"), QStringLiteral("009"));
@@ -79,9 +77,7 @@ class TestLogin : public QObject
     QString storedPassword(const QString &code)
     {
         Query *q = m_setup->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select pd from userk where dm=:dm"));
+        q->prepare(QStringLiteral("select pd from userk where dm=:dm"));
         q->setParam(QStringLiteral("dm"), code);
         q->open();
         const QString pd = q->text(QStringLiteral("pd"));
@@ -93,9 +89,7 @@ class TestLogin : public QObject
     QStringList feeItems()
     {
         Query *q = m_setup->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from zf_sfxmb where sfmc=:sfmc"));
+        q->prepare(QStringLiteral("select * from zf_sfxmb where sfmc=:sfmc"));
         q->setParam(QStringLiteral("sfmc"), feeItem);
         q->open();
         QStringList rows;
@@ -383,7 +377,7 @@ private Q_SLOTS:
 
     void plainTextPasswordIsRehashedOnce()
     {
-        addOperator(QStringLiteral("old"), QStringLiteral("0042"), QString());
+        addOperator(QStringLiteral("old"), QStringLiteral("0042"), QVariant());
         attempt(QStringLiteral("old"), QStringLiteral("42"));
         QCOMPARE(m_prompter->messages, QStringList { badPassword });
         QCOMPARE(storedPassword(QStringLiteral("old")), QStringLiteral("0042"));
@@ -394,6 +388,46 @@ private Q_SLOTS:
         QVERIFY(PasswordHash::isHash(stored));
         QVERIFY(PasswordHash::verify(stored, QStringLiteral("0042")));
         QVERIFY(!m_prompter->messages.join(u' ').contains(QStringLiteral("0042")));
+    }
+
+    // A statement the database refuses during an attempt (a column it lacks):
+    // the window reports it itself, counts no failure and stays open; once
+    // the database answers again, the next click logs in.
+    void refusedStatementIsReported_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("fee item") << "zf_sfxmb"
+                                  << "sfmc";
+        QTest::newRow("operator") << "userk"
+                                  << "dm";
+    }
+    void refusedStatementIsReported()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        const QString gone = column + QStringLiteral("_gone");
+        sql(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table, column, gone));
+        m_login->codeField()->setText(QStringLiteral("admin"));
+        m_login->passwordField()->setText(QStringLiteral("123456"));
+        bool escaped = false;
+        try {
+            m_login->loginButton()->click();
+        } catch (...) {
+            escaped = true;
+        }
+        sql(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table, gone, column));
+        QVERIFY2(!escaped, "an error left the login through the button's signal");
+        QCOMPARE(m_prompter->messages.size(), 1);
+        QVERIFY2(m_prompter->lastMessage().contains(column), qPrintable(m_prompter->lastMessage()));
+        QVERIFY(!session().loginOk);
+        QCOMPARE(m_login->failures(), 0);
+        QVERIFY(m_login->isVisible());
+
+        m_prompter->reset();
+        m_login->loginButton()->click();
+        QVERIFY2(session().loginOk, qPrintable(m_prompter->messages.join(u'\n')));
+        QCOMPARE(m_login->result(), int(QDialog::Accepted));
     }
 
     void hashedPasswordIsLeftAlone()

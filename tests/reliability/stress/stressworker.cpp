@@ -94,9 +94,7 @@ void StressWorker::deleteReceipt()
     // the same one.
     try {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_hkb where zy= :zy and htbh in ("));
+        q->prepare(QStringLiteral("select * from h_hkb where zy= :zy and htbh in ("));
         for (int i = 0; i < m_contracts.size(); ++i) {
             q->add(QStringLiteral("%1:c%2").arg(i ? QStringLiteral(",") : QString()).arg(i));
             q->setParam(QStringLiteral("c%1").arg(i), m_contracts.at(i));
