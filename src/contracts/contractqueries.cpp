@@ -10,17 +10,6 @@ namespace ContractQueries {
 
 namespace {
 
-std::optional<QDateTime> dateCondition(const QString &text, const QString &label, QString *message)
-{
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    const auto d = TextFormat::parseStorableDateTime(text);
-    if (!d && message->isEmpty())
-        *message = QStringLiteral("%1“%2”不是有效的日期，请按 %3 的格式输入！")
-                       .arg(label, text, QStringLiteral("2024-03-05"));
-    return d;
-}
-
 void start(Query *q, const QString &line)
 {
     q->close();
@@ -44,8 +33,11 @@ Parsed parse(const ListConditions &c)
     ListFilter f;
     f.khmc = c.khmc;
     f.htbh = c.htbh;
-    f.from = dateCondition(c.from, QStringLiteral("签订日期从"), &p.message);
-    f.to = dateCondition(c.to, QStringLiteral("签订日期到"), &p.message);
+    using TextFormat::DateUse;
+    f.from = TextFormat::dateField(c.from, QStringLiteral("签订日期从"), DateUse::Condition,
+                                   &p.message);
+    f.to
+        = TextFormat::dateField(c.to, QStringLiteral("签订日期到"), DateUse::Condition, &p.message);
     if (p.message.isEmpty())
         p.filter = f;
     return p;

@@ -105,17 +105,19 @@ public:
         return *v;
     }
 
-    QDateTime date(const QString &text, const QString &label, const QString &field)
+    // NULL for a blank text.
+    QVariant date(const QString &text, const QString &label, const QString &field)
     {
+        const QVariant none(QMetaType::fromType<QDateTime>());
         if (failure)
-            return QDateTime();
-        const auto v = TextFormat::parseStorableDateTime(text);
-        if (!v) {
-            failure = refused(QStringLiteral("%1“%2”不是有效的日期，不能保存！").arg(label, text),
-                              field);
-            return QDateTime();
+            return none;
+        QString message;
+        const auto v = TextFormat::dateField(text, label, TextFormat::DateUse::Save, &message);
+        if (!message.isEmpty()) {
+            failure = refused(message, field);
+            return none;
         }
-        return *v;
+        return v ? QVariant(*v) : none;
     }
 };
 
@@ -133,11 +135,9 @@ std::variant<Converted, SaveResult> convert(const ContractFields &f)
     v.zsl = c.number(f.zsl, QStringLiteral("总数量"), QStringLiteral("zsl"));
     v.zje = c.number(f.zje, QStringLiteral("合计金额"), QStringLiteral("zje"));
     v.djje = c.number(f.djje, QStringLiteral("付款金额(定金)"), QStringLiteral("djje"));
-    v.qdrq = c.date(f.qdrq, QStringLiteral("签订日期"), QStringLiteral("qdrq"));
-    if (!f.jhrq.trimmed().isEmpty())
-        v.jhrq = c.date(f.jhrq, QStringLiteral("交货日期"), QStringLiteral("jhrq"));
-    else
-        v.jhrq = QVariant(QMetaType::fromType<QDateTime>());
+    // The signing date is required, so never blank here.
+    v.qdrq = c.date(f.qdrq, QStringLiteral("签订日期"), QStringLiteral("qdrq")).toDateTime();
+    v.jhrq = c.date(f.jhrq, QStringLiteral("交货日期"), QStringLiteral("jhrq"));
     if (c.failure)
         return *c.failure;
     return v;
