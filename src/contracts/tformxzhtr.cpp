@@ -156,33 +156,22 @@ void TFormxzhtr::prepareChange(const Query &row)
 void TFormxzhtr::reset()
 {
     Tdbhouse *db = Tdbhouse::instance();
-    setText("zddjh", DocNumber::nextContractNumber(db));
-    setText("htbh", DocNumber::nextContractNumber(db));
+    const QString zddjh = DocNumber::nextContractNumber(db);
+    const QString htbh = DocNumber::nextContractNumber(db);
 
-    // The buyer goes first, so that clearing the lines computes nothing.
-    for (const char *column : { "cjmc", "khmc", "jhts", "jhrq", "qddz" })
-        setText(column, QString());
-    for (int n = 1; n <= ContractFields::lineCount; ++n) {
-        for (const char *field : { "bdmc", "gg", "dw", "sl", "dj", "je" })
-            m_form->edit(lineKey(field, n))->clear();
+    // In the order of the columns: the buyer goes before the lines, so that
+    // clearing the lines computes nothing. The choices stay as they are.
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.kind != ContractColumn::Kind::Choice && m_form->holds(c.name))
+            m_form->setText(c.name, QString());
     }
-    for (const char *column : { "bx", "djje", "djsm" })
-        setText(column, QString());
-    m_form->termsEdit()->clear();
-    for (const char *column : { "bzsm", "bzsm2", "khmc2", "khdz", "frdb", "wtdlr", "khdh", "khcz",
-                                "khyh", "khkh", "khyzbm", "zje", "zsl" })
-        setText(column, QString());
-
     const TGlobal &s = *TGlobal::instance();
-    setText("cjmc", s.strcjxx);
-    setText("bx", s.strbxsm);
-    setText("djsm", s.strdjsm);
-    m_form->termsEdit()->setPlainText(s.strqtyd);
-    setText("bzsm", s.strbzsm9);
-    setText("bzsm2", s.strbzsm10);
-    setText("cjdh", s.strcjdh);
-    setText("cjcz", s.strcjcz);
-
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.setting)
+            m_form->setText(c.name, s.*c.setting);
+    }
+    setText("zddjh", zddjh);
+    setText("htbh", htbh);
     setText("qdrq", TextFormat::date(QDate::currentDate()));
     fillNoteList();
 }
@@ -212,52 +201,13 @@ void TFormxzhtr::loadForChange(const ContractFields &f, qint64 iid)
     m_loadedIid = iid;
     m_loadedDeposit = f.djje;
 
-    // Field by field, in this order: the buyer comes before the lines, so the
-    // quantities and prices loaded run the recalculation as typed ones do.
-    setText("cjmc", f.cjmc);
-    setText("khmc", f.khmc);
-    setText("htbh", f.htbh);
-    setText("qddz", f.qddz);
-    setText("qdrq", f.qdrq);
-    setText("zddjh", f.zddjh);
-    setText("jhrq", f.jhrq);
-    for (int n = 0; n < ContractFields::lineCount; ++n) {
-        const ContractLine &l = f.lines[n];
-        const int line = n + 1;
-        m_form->edit(lineKey("bdmc", line))->setText(l.bdmc);
-        m_form->edit(lineKey("gg", line))->setText(l.gg);
-        m_form->edit(lineKey("dw", line))->setText(l.dw);
-        m_form->edit(lineKey("sl", line))->setText(l.sl);
-        m_form->edit(lineKey("dj", line))->setText(l.dj);
-        m_form->edit(lineKey("je", line))->setText(l.je);
+    // Field by field, in the order of the columns: the buyer comes before the
+    // lines, so the quantities and prices loaded run the recalculation as
+    // typed ones do, and the totals and the deposit come after them.
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.hasField() && m_form->holds(c.name))
+            m_form->setText(c.name, c.text(f));
     }
-    setText("zsl", f.zsl);
-    setText("zje", f.zje);
-    setText("bx", f.bx);
-    const int way = ContractFields::deliveryWays().indexOf(f.jhfs);
-    if (way >= 0)
-        m_form->setDeliveryWay(way);
-    const int freight = ContractFields::freightWays().indexOf(f.yffs);
-    if (freight >= 0)
-        m_form->setFreightWay(freight);
-    setText("djje", f.djje);
-    setText("djsm", f.djsm);
-    m_form->termsEdit()->setPlainText(f.qtyd);
-    setText("bzsm", f.bzsm);
-    setText("bzsm2", f.bzsm2);
-    setText("khmc2", f.khmc2);
-    setText("khdz", f.khdz);
-    setText("frdb", f.frdb);
-    setText("wtdlr", f.wtdlr);
-    setText("khdh", f.khdh);
-    setText("khcz", f.khcz);
-    setText("khyh", f.khyh);
-    setText("khkh", f.khkh);
-    setText("khyzbm", f.khyzbm);
-    setText("jhts", f.jhts);
-    m_form->noteBox()->setEditText(f.zy);
-    setText("cjdh", f.cjdh);
-    setText("cjcz", f.cjcz);
 }
 
 void TFormxzhtr::lookupCustomer()
@@ -281,17 +231,10 @@ void TFormxzhtr::lookupCustomer()
 
 void TFormxzhtr::copyCustomer(const Query &row)
 {
-    const auto t = [&row](const char *column) { return row.text(QString::fromLatin1(column)); };
-    setText("khmc", t("khmc"));
-    setText("khmc2", t("khmc"));
-    setText("khdz", t("khdz"));
-    setText("frdb", t("frdb"));
-    setText("wtdlr", t("wtdbr"));
-    setText("khdh", t("khdh"));
-    setText("khcz", t("khcz"));
-    setText("khyh", t("khyh"));
-    setText("khkh", t("yhkh"));
-    setText("khyzbm", t("yzbm"));
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (!c.customerColumn.isEmpty())
+            m_form->setText(c.name, row.text(c.customerColumn));
+    }
 }
 
 void TFormxzhtr::lookupGoods(int line)
@@ -356,14 +299,12 @@ void TFormxzhtr::recalculate()
         if (e->text() != text)
             e->setText(text);
     };
-    put(QStringLiteral("djje"), f.djje);
-    for (int n = 0; n < ContractFields::lineCount; ++n) {
-        put(lineKey("sl", n + 1), f.lines[n].sl);
-        put(lineKey("dj", n + 1), f.lines[n].dj);
-        put(lineKey("je", n + 1), f.lines[n].je);
+    // The numbers: the lines' quantities, prices and amounts, the totals
+    // and the deposit.
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.kind == ContractColumn::Kind::Number && m_form->holds(c.name))
+            put(c.name, c.text(f));
     }
-    put(QStringLiteral("zje"), f.zje);
-    put(QStringLiteral("zsl"), f.zsl);
     m_recalculating = false;
 }
 

@@ -27,33 +27,21 @@ QString tick(bool chosen)
 }
 
 // Everything but the columns that need a conversion (zje, czy, qdrq and
-// the parts of the date).
+// the parts of the date): a column with a field prints its text, unless
+// below.
 PrintRow plainRow(const ContractFields &c, const SellerContacts &seller)
 {
     PrintRow row;
+    for (const ContractColumn &column : ContractColumn::all()) {
+        if (column.printCaption.isEmpty() || !column.hasField())
+            continue;
+        // Lines 2 to 5 are printed only with a model.
+        const bool printed = column.line <= 1 || !c.lines[column.line - 1].gg.isEmpty();
+        row.set(column.name, text(printed ? column.text(c) : QString()));
+    }
     auto set = [&row](const char *column, const QString &value) {
         row.set(QString::fromLatin1(column), text(value));
     };
-    set("cjmc", c.cjmc);
-    set("khmc", c.khmc);
-    set("htbh", c.htbh);
-    set("qddz", c.qddz);
-    for (int n = 0; n < ContractFields::lineCount; ++n) {
-        const ContractLine &l = c.lines[n];
-        // Lines 2 to 5 are printed only with a model.
-        const bool printed = n == 0 || !l.gg.isEmpty();
-        const QString k = QString::number(n + 1);
-        row.set(QStringLiteral("bdmc") + k, text(printed ? l.bdmc : QString()));
-        row.set(QStringLiteral("gg") + k, text(printed ? l.gg : QString()));
-        row.set(QStringLiteral("dw") + k, text(printed ? l.dw : QString()));
-        row.set(QStringLiteral("sl") + k, text(printed ? l.sl : QString()));
-        row.set(QStringLiteral("dj") + k, text(printed ? l.dj : QString()));
-        row.set(QStringLiteral("je") + k, text(printed ? l.je : QString()));
-    }
-    set("zsl", c.zsl);
-    set("jhts", c.jhts);
-    set("tqts", c.jhts);
-    set("zy", c.zy);
     const QStringList &ways = ContractFields::deliveryWays();
     set("jhfs", tick(c.jhfs == ways.value(0)));
     set("jhfs2", tick(c.jhfs == ways.value(1)));
@@ -62,29 +50,10 @@ PrintRow plainRow(const ContractFields &c, const SellerContacts &seller)
     set("yffs", tick(c.yffs == freights.value(0)));
     set("yffs2", tick(c.yffs == freights.value(1)));
     row.set(QStringLiteral("jsfs"), QVariant());
-    set("qtyd", c.qtyd);
-    set("bzsm", c.bzsm);
-    set("bzsm2", c.bzsm2);
-    set("khmc2", c.khmc2);
-    set("khdz", c.khdz);
-    set("frdb", c.frdb);
-    set("wtdlr", c.wtdlr);
-    set("khdh", c.khdh);
-    set("khcz", c.khcz);
-    set("khyh", c.khyh);
-    set("khkh", c.khkh);
-    set("khyzbm", c.khyzbm);
-    set("bx", c.bx);
-    set("djje", c.djje);
     set("djjedx", amountInCapitals(c.djje));
-    set("djsm", c.djsm);
-    set("zddjh", c.zddjh);
     set("cjdbr", seller.wtdbr);
     set("cjfzr", seller.qyfzr);
     set("cjlxdh", seller.lxdh);
-    set("cjdh", c.cjdh);
-    set("cjcz", c.cjcz);
-    set("zjex", c.zje);
     return row;
 }
 
@@ -107,14 +76,10 @@ void setDate(PrintRow &row, const QDate &date)
 
 QString missingField(const ContractFields &c)
 {
-    if (c.cjmc.isEmpty())
-        return QStringLiteral("卖方不能为空");
-    if (c.khmc.isEmpty())
-        return QStringLiteral("买方不能为空");
-    if (c.htbh.isEmpty())
-        return QStringLiteral("合同编号不能为空");
-    if (c.qdrq.isEmpty())
-        return QStringLiteral("签订日期不能为空");
+    for (const ContractColumn &column : ContractColumn::all()) {
+        if (!column.required.isEmpty() && column.text(c).isEmpty())
+            return column.required;
+    }
     return QString();
 }
 

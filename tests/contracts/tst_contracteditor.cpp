@@ -226,6 +226,28 @@ private Q_SLOTS:
         QCOMPARE(text(e, "djje"), f.djje);
     }
 
+    // Every field the editor holds comes back from the stored row as it was
+    // saved, the choices and the delivery days included.
+    void storedContractLoadsBackWhole()
+    {
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-9"));
+        f.jhfs = ContractFields::deliveryWays().at(2);
+        f.yffs = ContractFields::freightWays().at(1);
+        f.jhrq = QStringLiteral("2024-04-01");
+        f.khmc2 = QStringLiteral("上海宏达（盖章）");
+        ContractStore::SaveRequest r;
+        r.fields = f;
+        QVERIFY(ContractStore::save(&m_fx->db, r, m_fx->settings).saved);
+
+        Query *list = m_fx->db.qhtcx;
+        list->prepare(QStringLiteral("select * from h_htb"));
+        list->open();
+        TFormxzhtr e;
+        e.prepareChange(*list);
+        QCOMPARE(e.fields(), f);
+    }
+
     void customerLookup()
     {
         addCustomer(QStringLiteral("上海甲公司"), QStringLiteral("代理甲"), QStringLiteral("111"));
