@@ -81,6 +81,30 @@ void deleteContract(Tdbhouse *db, qint64 iid)
     q->exec();
 }
 
+QStringList notes(Tdbhouse *db)
+{
+    Query *q = db->qcx;
+    q->prepare(QStringLiteral("select * from h_zyb order by zy "));
+    q->open();
+    QStringList notes;
+    for (q->first(); !q->eof(); q->next())
+        notes << q->text(QStringLiteral("zy"));
+    q->close();
+    return notes;
+}
+
+void findGoods(Tdbhouse *db, const QString &text)
+{
+    Query *q = db->qdcsp;
+    q->prepare(QStringLiteral("select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg or "
+                              "spmc like :spmc  order by gg "));
+    const QString pattern = u'%' + text + u'%';
+    q->setParam(QStringLiteral("pyzjh"), pattern);
+    q->setParam(QStringLiteral("gg"), pattern);
+    q->setParam(QStringLiteral("spmc"), pattern);
+    q->open();
+}
+
 std::optional<QDateTime> deliveryLimit(const QDate &today, int days)
 {
     const QDate limit = today.addDays(days);

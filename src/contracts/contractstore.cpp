@@ -467,6 +467,23 @@ std::optional<double> storedDeposit(Tdbhouse *db, const QString &zddjh)
     return receiptsOf(db, htbh).deposit;
 }
 
+std::optional<double>
+agreedPrice(Tdbhouse *db, const QString &khmc, const QString &cpmc, const QString &xhgg)
+{
+    Query *q = db->qcx;
+    q->prepare(
+        QStringLiteral("select * from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
+    q->setParam(QStringLiteral("khmc"), khmc);
+    q->setParam(QStringLiteral("cpmc"), cpmc);
+    q->setParam(QStringLiteral("xhgg"), xhgg);
+    q->open();
+    std::optional<double> price;
+    if (!q->isEmpty())
+        price = q->number(QStringLiteral("dj"));
+    q->close();
+    return price;
+}
+
 QString changedElsewhereMessage()
 {
     return QStringLiteral("这份合同在打开之后已被其他操作员修改或删除，不能保存！"

@@ -1,6 +1,8 @@
 #include "tformxzhtr.h"
 
 #include "contractform.h"
+#include "contractqueries.h"
+#include "customerstore.h"
 #include "decimal.h"
 #include "docnumber.h"
 #include "prompter.h"
@@ -8,7 +10,6 @@
 #include "recalculation.h"
 #include "screencentre.h"
 #include "session.h"
-#include "sqltext.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tformdckhxx.h"
@@ -181,16 +182,7 @@ void TFormxzhtr::fillNoteList()
     QComboBox *box = m_form->noteBox();
     box->clear();
     box->setEditText(QString());
-    Query *q = Tdbhouse::instance()->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_zyb order by zy "));
-    q->open();
-    QStringList notes;
-    for (q->first(); !q->eof(); q->next())
-        notes << q->text(QStringLiteral("zy"));
-    q->close();
-    box->addItems(notes);
+    box->addItems(ContractQueries::notes(Tdbhouse::instance()));
     box->setCurrentIndex(-1);
     box->setEditText(QString());
 }
@@ -213,12 +205,7 @@ void TFormxzhtr::loadForChange(const ContractFields &f, qint64 iid)
 void TFormxzhtr::lookupCustomer()
 {
     Query *q = Tdbhouse::instance()->qdckhxx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_khxxb where khmc like :khmc "));
-    q->setParam(QStringLiteral("khmc"), u'%' + m_form->edit(QStringLiteral("khmc"))->text() + u'%');
-    q->add(QStringLiteral(" order by khmc "));
-    q->open();
+    CustomerStore::searchByName(q, m_form->edit(QStringLiteral("khmc"))->text());
     if (q->isEmpty()) {
         q->close();
         Prompter::instance()->info(QStringLiteral("没有您需要查询的数据"), this);
@@ -244,16 +231,8 @@ void TFormxzhtr::lookupGoods(int line)
     QLineEdit *spec = m_form->edit(lineKey("gg", line));
     QLineEdit *price = m_form->edit(lineKey("dj", line));
 
+    ContractQueries::findGoods(db, name->text());
     Query *q = db->qdcsp;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg or spmc "
-                          "like :spmc  order by gg "));
-    const QString pattern = u'%' + name->text() + u'%';
-    q->setParam(QStringLiteral("pyzjh"), pattern);
-    q->setParam(QStringLiteral("gg"), pattern);
-    q->setParam(QStringLiteral("spmc"), pattern);
-    q->open();
     if (q->isEmpty()) {
         q->close();
         Prompter::instance()->info(QStringLiteral("没有您需要查询的记录！"), this);
@@ -271,18 +250,9 @@ void TFormxzhtr::lookupGoods(int line)
     // also when nothing was chosen.
     if (TGlobal::instance()->strjyjg != QStringLiteral("是"))
         return;
-    Query *memory = db->qcx;
-    memory->close();
-    memory->clear();
-    memory->add(
-        QStringLiteral("select * from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
-    memory->setParam(QStringLiteral("khmc"), sqlText(m_form->edit(QStringLiteral("khmc"))->text()));
-    memory->setParam(QStringLiteral("cpmc"), sqlText(name->text()));
-    memory->setParam(QStringLiteral("xhgg"), sqlText(spec->text()));
-    memory->open();
-    if (!memory->isEmpty())
-        price->setText(TextFormat::decimal(memory->number(QStringLiteral("dj"))));
-    memory->close();
+    if (const std::optional<double> agreed = ContractStore::agreedPrice(
+            db, m_form->edit(QStringLiteral("khmc"))->text(), name->text(), spec->text()))
+        price->setText(TextFormat::decimal(*agreed));
 }
 
 void TFormxzhtr::recalculate()
