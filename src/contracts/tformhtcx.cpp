@@ -151,6 +151,7 @@ void TFormhtcx::rememberRow()
 void TFormhtcx::newContract()
 {
     TFormxzhtr editor(this);
+    editor.setPrinter(m_printer);
     connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refreshAfterSave);
     editor.prepareNew();
     editor.exec();
@@ -162,6 +163,7 @@ void TFormhtcx::changeContract()
     if (!q->isOpen() || q->isEmpty())
         return;
     TFormxzhtr editor(this);
+    editor.setPrinter(m_printer);
     connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refreshAfterSave);
     editor.prepareChange(*q);
     editor.exec();

@@ -1,6 +1,7 @@
 #include "tformxzhtr.h"
 
 #include "contractform.h"
+#include "contractprinter.h"
 #include "contractqueries.h"
 #include "customerstore.h"
 #include "decimal.h"
@@ -27,34 +28,12 @@
 
 namespace {
 
-TFormxzhtr::Hook &previewHook()
-{
-    static TFormxzhtr::Hook hook;
-    return hook;
-}
-
-TFormxzhtr::Hook &designHook()
-{
-    static TFormxzhtr::Hook hook;
-    return hook;
-}
-
 QString lineKey(const char *field, int line)
 {
     return QString::fromLatin1(field) + QString::number(line);
 }
 
 } // namespace
-
-void TFormxzhtr::setPrintPreviewHook(Hook hook)
-{
-    previewHook() = std::move(hook);
-}
-
-void TFormxzhtr::setReportDesignHook(Hook hook)
-{
-    designHook() = std::move(hook);
-}
 
 TFormxzhtr::TFormxzhtr(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -317,16 +296,16 @@ bool TFormxzhtr::save()
 
 void TFormxzhtr::printPreview()
 {
-    if (previewHook())
-        previewHook()(this);
+    if (m_printer)
+        m_printer->printPreview(this);
     else
         Prompter::instance()->info(QStringLiteral("打印功能尚未安装"), this);
 }
 
 void TFormxzhtr::designReport()
 {
-    if (designHook())
-        designHook()(this);
+    if (m_printer)
+        m_printer->designReport(this);
     else
         Prompter::instance()->info(QStringLiteral("打印功能尚未安装"), this);
 }

@@ -1,5 +1,6 @@
 #include "contractfixture.h"
 #include "contractform.h"
+#include "contractprinter.h"
 #include "contractstore.h"
 #include "datefield.h"
 #include "docnumber.h"
@@ -81,12 +82,7 @@ class TestContractEditor : public QObject
 
 private Q_SLOTS:
     void init() { m_fx = std::make_unique<ContractFixture>(); }
-    void cleanup()
-    {
-        TFormxzhtr::setPrintPreviewHook({});
-        TFormxzhtr::setReportDesignHook({});
-        m_fx.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void resetGivesABlankContract()
     {
@@ -489,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(m_fx->count(QStringLiteral("h_hkb")), receipts);
     }
 
-    void printButtonsCallTheirHooks()
+    void printButtonsCallTheirPrinter()
     {
         TFormxzhtr e;
         e.prepareNew();
@@ -499,14 +495,18 @@ private Q_SLOTS:
         e.designButton()->click();
         QCOMPARE(m_fx->prompter.lastMessage(), QStringLiteral("打印功能尚未安装"));
 
-        QList<TFormxzhtr *> previews, designs;
-        TFormxzhtr::setPrintPreviewHook([&](TFormxzhtr *editor) { previews << editor; });
-        TFormxzhtr::setReportDesignHook([&](TFormxzhtr *editor) { designs << editor; });
+        struct Recorder : ContractPrinter
+        {
+            QList<TFormxzhtr *> previews, designs;
+            void printPreview(TFormxzhtr *editor) override { previews << editor; }
+            void designReport(TFormxzhtr *editor) override { designs << editor; }
+        } printer;
+        e.setPrinter(&printer);
         m_fx->prompter.reset();
         e.printButton()->click();
         e.designButton()->click();
-        QCOMPARE(previews, QList<TFormxzhtr *> { &e });
-        QCOMPARE(designs, QList<TFormxzhtr *> { &e });
+        QCOMPARE(printer.previews, QList<TFormxzhtr *> { &e });
+        QCOMPARE(printer.designs, QList<TFormxzhtr *> { &e });
         QVERIFY(m_fx->prompter.messages.isEmpty());
     }
 };

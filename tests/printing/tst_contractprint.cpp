@@ -590,9 +590,9 @@ private Q_SLOTS:
 
     void editorButtonsAreWired()
     {
-        installContractPrinting();
         ScriptedPrompter prompter;
         TFormxzhtr editor;
+        editor.setPrinter(ContractPrinting::printer());
         editor.prepareNew();
         editor.form()->edit(QStringLiteral("cjmc"))->setText(QStringLiteral("上海宏达"));
         editor.form()->edit(QStringLiteral("khmc"))->setText(QStringLiteral("杭州华信"));
@@ -668,7 +668,6 @@ private Q_SLOTS:
             ContractAmounts::settle(m_db.get(), r.fields.htbh);
         }
 
-        installContractPrinting();
         ScriptedPrompter prompter;
         Query *list = m_db->qhtcx;
         list->close();
@@ -676,6 +675,7 @@ private Q_SLOTS:
         list->add(QStringLiteral("select * from h_htb"));
         list->open();
         TFormxzhtr editor;
+        editor.setPrinter(ContractPrinting::printer());
         editor.prepareChange(*list);
         if (!typed.isEmpty())
             editor.form()->edit(QStringLiteral("djje"))->setText(typed);
