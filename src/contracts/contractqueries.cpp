@@ -2,30 +2,10 @@
 
 #include "query.h"
 #include "readsnapshot.h"
-#include "sqltext.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 
 namespace ContractQueries {
-
-namespace {
-
-void start(Query *q, const QString &line)
-{
-    q->close();
-    q->clear();
-    q->add(line);
-}
-
-double readSum(Query *q)
-{
-    q->open();
-    const double sum = q->number(QStringLiteral("expr1001"));
-    q->close();
-    return sum;
-}
-
-} // namespace
 
 Parsed parse(const ListConditions &c)
 {
@@ -49,9 +29,9 @@ double openList(Tdbhouse *db, const ListFilter &f)
     Query *list = db->qhtcx;
     const QString khmc = f.khmc + u'%';
 
-    start(sum, QStringLiteral("select  sum(zje) as expr1001 from h_htb where khmc like :khmc "));
+    sum->prepare(QStringLiteral("select  sum(zje) as expr1001 from h_htb where khmc like :khmc "));
     sum->setParam(QStringLiteral("khmc"), khmc);
-    start(list, QStringLiteral("select * from h_htb where khmc like :khmc "));
+    list->prepare(QStringLiteral("select * from h_htb where khmc like :khmc "));
     list->setParam(QStringLiteral("khmc"), khmc);
 
     const auto both = [&](const QString &line, const QString &name, const QVariant &value) {
@@ -61,7 +41,7 @@ double openList(Tdbhouse *db, const ListFilter &f)
         }
     };
     if (!f.htbh.isEmpty())
-        both(QStringLiteral(" and htbh= :htbh "), QStringLiteral("htbh"), sqlText(f.htbh));
+        both(QStringLiteral(" and htbh= :htbh "), QStringLiteral("htbh"), f.htbh);
     if (f.from)
         both(QStringLiteral(" and qdrq>= :rq0 "), QStringLiteral("rq0"), *f.from);
     if (f.to)
@@ -70,13 +50,13 @@ double openList(Tdbhouse *db, const ListFilter &f)
 
     ReadSnapshot snapshot(db);
     list->open();
-    return readSum(sum);
+    return sum->scalar().toDouble();
 }
 
 void deleteContract(Tdbhouse *db, qint64 iid)
 {
     Query *q = db->qup;
-    start(q, QStringLiteral("delete from h_htb where iid= :iid "));
+    q->prepare(QStringLiteral("delete from h_htb where iid= :iid "));
     q->setParam(QStringLiteral("iid"), iid);
     q->exec();
 }
@@ -117,15 +97,15 @@ double openDue(Tdbhouse *db, const QDateTime &limit)
 {
     Query *sum = db->qsum;
     Query *list = db->qtqcx;
-    start(sum, QStringLiteral("select  sum(zje) as expr1001 from h_htb where jhrq<= :rq0 "));
+    sum->prepare(QStringLiteral("select  sum(zje) as expr1001 from h_htb where jhrq<= :rq0 "));
     sum->setParam(QStringLiteral("rq0"), limit);
-    start(list, QStringLiteral("select * from h_htb where  jhrq<= :rq0"));
+    list->prepare(QStringLiteral("select * from h_htb where  jhrq<= :rq0"));
     list->setParam(QStringLiteral("rq0"), limit);
     list->add(QStringLiteral(" order by jhrq "));
 
     ReadSnapshot snapshot(db);
     list->open();
-    return readSum(sum);
+    return sum->scalar().toDouble();
 }
 
 } // namespace ContractQueries

@@ -5,7 +5,6 @@
 #include "decimal.h"
 #include "docnumber.h"
 #include "query.h"
-#include "sqltext.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tglobal.h"
@@ -113,21 +112,6 @@ std::variant<Converted, SaveResult> convert(const ContractFields &f)
     return v;
 }
 
-int count(Query *q)
-{
-    q->open();
-    const int n = int(q->whole(QStringLiteral("expr1001")));
-    q->close();
-    return n;
-}
-
-void start(Query *q, const QString &line)
-{
-    q->close();
-    q->clear();
-    q->add(line);
-}
-
 // One save inside its transaction. Refusals return before anything is
 // written; the transaction is committed only when everything is stored.
 class Saver
@@ -208,13 +192,13 @@ public:
     bool numberHeldByAnother()
     {
         Query *q = m_db->qcx;
-        start(q, QStringLiteral("select count(*) as expr1001 from h_htb where htbh= :htbh "));
-        q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
+        q->prepare(QStringLiteral("select count(*) as expr1001 from h_htb where htbh= :htbh "));
+        q->setParam(QStringLiteral("htbh"), m_f.htbh);
         if (m_request.mode == Mode::Change) {
             q->add(QStringLiteral(" and iid<> :iid "));
             q->setParam(QStringLiteral("iid"), m_request.loadedIid);
         }
-        return count(q) > 0;
+        return q->scalar().toLongLong() > 0;
     }
 
     const QString &htbh() const { return m_f.htbh; }
@@ -224,9 +208,9 @@ private:
     bool loadedRowStored(QString *htbh)
     {
         Query *q = m_db->qcx;
-        start(q, QStringLiteral("select htbh from h_htb where iid= :iid and zddjh= :zddjh "));
+        q->prepare(QStringLiteral("select htbh from h_htb where iid= :iid and zddjh= :zddjh "));
         q->setParam(QStringLiteral("iid"), m_request.loadedIid);
-        q->setParam(QStringLiteral("zddjh"), sqlText(m_f.zddjh));
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
         q->open();
         const bool stored = q->rowCount() == 1;
         if (stored)
@@ -238,9 +222,9 @@ private:
     void redrawWhenTaken()
     {
         Query *q = m_db->qcx;
-        start(q, QStringLiteral("select count(*) as expr1001 from h_htb where zddjh= :zddjh "));
-        q->setParam(QStringLiteral("zddjh"), sqlText(m_f.zddjh));
-        if (count(q) == 0)
+        q->prepare(QStringLiteral("select count(*) as expr1001 from h_htb where zddjh= :zddjh "));
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
+        if (q->scalar().toLongLong() == 0)
             return;
         const QString fresh = DocNumber::nextContractNumber(m_db);
         if (m_f.htbh == m_f.zddjh)
@@ -251,8 +235,8 @@ private:
     bool deleteLoadedRow()
     {
         Query *q = m_db->qup;
-        start(q, QStringLiteral("delete from h_htb where zddjh= :zddjh and iid= :iid "));
-        q->setParam(QStringLiteral("zddjh"), sqlText(m_f.zddjh));
+        q->prepare(QStringLiteral("delete from h_htb where zddjh= :zddjh and iid= :iid "));
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
         q->setParam(QStringLiteral("iid"), m_request.loadedIid);
         return q->exec() == 1;
     }
@@ -310,21 +294,19 @@ private:
             if (l.bdmc.isEmpty() || price == 0)
                 continue;
             Query *del = m_db->qup;
-            start(del,
-                  QStringLiteral(
-                      "delete from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
-            del->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
-            del->setParam(QStringLiteral("cpmc"), sqlText(l.bdmc));
-            del->setParam(QStringLiteral("xhgg"), sqlText(l.gg));
+            del->prepare(QStringLiteral(
+                "delete from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
+            del->setParam(QStringLiteral("khmc"), m_f.khmc);
+            del->setParam(QStringLiteral("cpmc"), l.bdmc);
+            del->setParam(QStringLiteral("xhgg"), l.gg);
             del->exec();
 
             Query *ins = m_db->qin;
-            start(ins,
-                  QStringLiteral(
-                      "insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,:cpmc,:xhgg,:dj)"));
-            ins->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
-            ins->setParam(QStringLiteral("cpmc"), sqlText(l.bdmc));
-            ins->setParam(QStringLiteral("xhgg"), sqlText(l.gg));
+            ins->prepare(QStringLiteral(
+                "insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,:cpmc,:xhgg,:dj)"));
+            ins->setParam(QStringLiteral("khmc"), m_f.khmc);
+            ins->setParam(QStringLiteral("cpmc"), l.bdmc);
+            ins->setParam(QStringLiteral("xhgg"), l.gg);
             ins->setParam(QStringLiteral("dj"), price);
             ins->exec();
         }
@@ -334,9 +316,9 @@ private:
     void moveReceipts(const QString &from)
     {
         Query *q = m_db->qup;
-        start(q, QStringLiteral("update h_hkb set htbh= :htbh where htbh= :old "));
-        q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
-        q->setParam(QStringLiteral("old"), sqlText(from));
+        q->prepare(QStringLiteral("update h_hkb set htbh= :htbh where htbh= :old "));
+        q->setParam(QStringLiteral("htbh"), m_f.htbh);
+        q->setParam(QStringLiteral("old"), from);
         q->exec();
     }
 
@@ -373,14 +355,13 @@ private:
                 insertDeposit(v);
         } else if (deposit.isZero()) {
             Query *q = m_db->qup;
-            start(q, QStringLiteral("delete from h_hkb where zddh= :zddh "));
+            q->prepare(QStringLiteral("delete from h_hkb where zddh= :zddh "));
             q->setParam(QStringLiteral("zddh"), receipts.depositNumber);
             q->exec();
         } else {
             Query *q = m_db->qup;
-            start(q,
-                  QStringLiteral("update h_hkb set hkje= :hkje,djrq= :djrq,czy= :czy,"
-                                 "khdh= :lxdh,khmc= :khmc where zddh= :zddh "));
+            q->prepare(QStringLiteral("update h_hkb set hkje= :hkje,djrq= :djrq,czy= :czy,"
+                                      "khdh= :lxdh,khmc= :khmc where zddh= :zddh "));
             setDepositValues(q, v);
             q->setParam(QStringLiteral("zddh"), receipts.depositNumber);
             q->exec();
@@ -394,23 +375,20 @@ private:
         q->setParam(QStringLiteral("hkje"), v.number(QStringLiteral("djje")));
         q->setParam(QStringLiteral("djrq"), v.signing());
         q->setParam(QStringLiteral("czy"), m_operator);
-        q->setParam(QStringLiteral("lxdh"), sqlText(m_f.khdh));
-        q->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
+        q->setParam(QStringLiteral("lxdh"), m_f.khdh);
+        q->setParam(QStringLiteral("khmc"), m_f.khmc);
     }
 
     void insertDeposit(const Converted &v)
     {
         DocNumber::insertWithNumber(m_db, DocNumber::Kind::Receipt, [&](const QString &number) {
             Query *q = m_db->qin;
-            q->close();
-            q->clear();
-            q->add(QStringLiteral(
-                "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"));
-            q->add(QStringLiteral(
+            q->prepare(QStringLiteral(
+                "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"
                 " values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz,:xcrq)"));
             q->setParam(QStringLiteral("zddh"), number);
-            q->setParam(QStringLiteral("sddh"), sqlText(QString()));
-            q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
+            q->setParam(QStringLiteral("sddh"), QStringLiteral(""));
+            q->setParam(QStringLiteral("htbh"), m_f.htbh);
             q->setParam(QStringLiteral("zy"), depositNote());
             setDepositValues(q, v);
             q->setParam(QStringLiteral("bz"), receiptRemark());
@@ -431,9 +409,9 @@ private:
 Receipts receiptsOf(Tdbhouse *db, const QString &htbh)
 {
     Query *q = db->qsj;
-    start(q, QStringLiteral("select zddh,sddh,zy,bz,hkje from h_hkb where htbh= :htbh "));
-    q->add(QStringLiteral(" order by djrq,zddh "));
-    q->setParam(QStringLiteral("htbh"), sqlText(htbh));
+    q->prepare(QStringLiteral(
+        "select zddh,sddh,zy,bz,hkje from h_hkb where htbh= :htbh  order by djrq,zddh "));
+    q->setParam(QStringLiteral("htbh"), htbh);
     q->open();
     Receipts r;
     for (q->first(); !q->eof(); q->next()) {
@@ -455,8 +433,8 @@ Receipts receiptsOf(Tdbhouse *db, const QString &htbh)
 std::optional<double> storedDeposit(Tdbhouse *db, const QString &zddjh)
 {
     Query *q = db->qcx;
-    start(q, QStringLiteral("select htbh from h_htb where zddjh= :zddjh "));
-    q->setParam(QStringLiteral("zddjh"), sqlText(zddjh));
+    q->prepare(QStringLiteral("select htbh from h_htb where zddjh= :zddjh "));
+    q->setParam(QStringLiteral("zddjh"), zddjh);
     q->open();
     if (q->isEmpty()) {
         q->close();

@@ -86,9 +86,7 @@ QString missingField(const ContractFields &c)
 SellerContacts sellerContacts(Tdbhouse *db)
 {
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_cjxx "));
+    q->prepare(QStringLiteral("select * from h_cjxx "));
     q->open();
     SellerContacts seller;
     if (!q->isEmpty()) {
@@ -145,25 +143,14 @@ void store(Tdbhouse *db, const PrintRow &row)
 {
     Transaction transaction(db);
     Query *del = db->qup;
-    del->close();
-    del->clear();
-    del->add(QStringLiteral("delete from h_htbdy   "));
+    del->prepare(QStringLiteral("delete from h_htbdy   "));
     del->exec();
 
+    const QStringList &columns = PrintRow::columns();
     Query *q = db->qin;
-    q->close();
-    q->clear();
-    // clang-format off
-    q->add(QStringLiteral("insert into h_htbdy(cjmc,khmc,htbh,qddz,qdrq,bdmc1,gg1,dw1,sl1,dj1,je1,bdmc2,gg2,dw2,sl2,dj2,je2 "));
-    q->add(QStringLiteral(" ,bdmc3,gg3,dw3,sl3,dj3,je3,bdmc4,gg4,dw4,sl4,dj4,je4 "));
-    q->add(QStringLiteral(" ,bdmc5,gg5,dw5,sl5,dj5,je5 "));
-    q->add(QStringLiteral(" ,zsl,zje,jhts,zy,jhfs,yffs,jsfs,qtyd,bzsm,khmc2,khdz,frdb,wtdlr,khdh,khcz,khyh,khkh,khyzbm,nf,yf,rr,czy,bx,djje,zddjh,cjdbr,cjfzr,cjlxdh,tqts,jhfs2,jhfs3,yffs2,djjedx,djsm,bzsm2,cjdh,cjcz,zjex )"));
-    q->add(QStringLiteral(" values(:cjmc,:khmc,:htbh,:qddz,:qdrq,:bdmc1,:gg1,:dw1,:sl1,:dj1,:je1,:bdmc2,:gg2,:dw2,:sl2,:dj2,:je2  "));
-    q->add(QStringLiteral("  ,:bdmc3,:gg3,:dw3,:sl3,:dj3,:je3,:bdmc4,:gg4,:dw4,:sl4,:dj4,:je4 "));
-    q->add(QStringLiteral(",:bdmc5,:gg5,:dw5,:sl5,:dj5,:je5 "));
-    q->add(QStringLiteral(" ,:zsl,:zje,:jhts,:zy,:jhfs,:yffs,:jsfs,:qtyd,:bzsm,:khmc2,:khdz,:frdb,:wtdlr,:khdh,:khcz,:khyh,:khkh,:khyzbm,:nf,:yf,:rr,:czy,:bx,:djje,:zddjh,:cjdbr,:cjfzr,:cjlxdh,:tqts,:jhfs2,:jhfs3,:yffs2,:djjedx,:djsm,:bzsm2,:cjdh,:cjcz,:zjex  )"));
-    // clang-format on
-    for (const QString &column : PrintRow::columns())
+    q->prepare(QStringLiteral("insert into h_htbdy(%1) values(:%2)")
+                   .arg(columns.join(u','), columns.join(QStringLiteral(",:"))));
+    for (const QString &column : columns)
         q->setParam(column, row.value(column));
     q->exec();
     transaction.commit();

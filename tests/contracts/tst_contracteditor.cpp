@@ -195,9 +195,7 @@ private Q_SLOTS:
         QVERIFY(ContractStore::save(&m_fx->db, r, m_fx->settings).saved);
 
         Query *list = m_fx->db.qhtcx;
-        list->close();
-        list->clear();
-        list->add(QStringLiteral("select * from h_htb"));
+        list->prepare(QStringLiteral("select * from h_htb"));
         list->open();
         TFormxzhtr e;
         e.prepareChange(*list);
@@ -400,9 +398,7 @@ private Q_SLOTS:
 
         // A change saved closes the editor.
         q = m_fx->db.qhtcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htb"));
+        q->prepare(QStringLiteral("select * from h_htb"));
         q->open();
         TFormxzhtr change;
         change.prepareChange(*q);
@@ -439,9 +435,7 @@ private Q_SLOTS:
             = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         QVERIFY(ContractStore::save(&m_fx->db, stored, m_fx->settings).saved);
         Query *list = m_fx->db.qhtcx;
-        list->close();
-        list->clear();
-        list->add(QStringLiteral("select * from h_htb"));
+        list->prepare(QStringLiteral("select * from h_htb"));
         list->open();
         TFormxzhtr e;
         e.prepareChange(*list);
@@ -452,9 +446,7 @@ private Q_SLOTS:
         QVERIFY2(other.openConnection(m_fx->tdb.settings(), &error), qPrintable(error));
         if (deleteDeposit) {
             Query *q = other.qcx;
-            q->close();
-            q->clear();
-            q->add(QStringLiteral("select * from h_hkb"));
+            q->prepare(QStringLiteral("select * from h_hkb"));
             q->open();
             QVERIFY(ReceiptStore::remove(&other, ListedReceipt::fromCurrentRow(*q)));
         } else {
