@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tglobal.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,7 +9,6 @@
 #include <array>
 
 class Query;
-class TGlobal;
 
 // One goods line of a contract, as the editor's fields hold it.
 struct ContractLine
@@ -82,7 +83,9 @@ struct ContractFields
 // stores it, the title the contract list shows it under and the caption the
 // report designer offers it under in the print row h_htbdy. all() is the one
 // list of them: loading, the editor's fields, saving, the print row and the
-// contract list follow it, each in its order.
+// contract list follow it, each in its order. A new text column is a member
+// of ContractFields, a line of the table in contractfields.cpp and, for the
+// editor, its place on ContractForm.
 struct ContractColumn
 {
     enum class Kind {
