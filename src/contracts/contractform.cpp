@@ -329,49 +329,50 @@ void ContractForm::setFreightWay(int way)
         b->setChecked(true);
 }
 
+bool ContractForm::holds(const QString &column) const
+{
+    return m_edits.contains(column) || column == QLatin1String("qtyd")
+        || column == QLatin1String("jhfs") || column == QLatin1String("yffs");
+}
+
+QString ContractForm::text(const QString &column) const
+{
+    if (column == QLatin1String("qtyd"))
+        return m_qtyd->toPlainText();
+    if (column == QLatin1String("jhfs"))
+        return ContractFields::deliveryWays().value(deliveryWay());
+    if (column == QLatin1String("yffs"))
+        return ContractFields::freightWays().value(freightWay());
+    if (column == QLatin1String("zy"))
+        return m_zy->currentText();
+    return edit(column)->text();
+}
+
+void ContractForm::setText(const QString &column, const QString &text)
+{
+    if (column == QLatin1String("qtyd")) {
+        m_qtyd->setPlainText(text);
+    } else if (column == QLatin1String("jhfs")) {
+        const int way = ContractFields::deliveryWays().indexOf(text);
+        if (way >= 0)
+            setDeliveryWay(way);
+    } else if (column == QLatin1String("yffs")) {
+        const int way = ContractFields::freightWays().indexOf(text);
+        if (way >= 0)
+            setFreightWay(way);
+    } else if (column == QLatin1String("zy")) {
+        m_zy->setEditText(text);
+    } else {
+        edit(column)->setText(text);
+    }
+}
+
 ContractFields ContractForm::fields() const
 {
-    const auto t = [this](const char *column) { return edit(QString::fromLatin1(column))->text(); };
     ContractFields f;
-    f.cjmc = t("cjmc");
-    f.cjdh = t("cjdh");
-    f.cjcz = t("cjcz");
-    f.htbh = t("htbh");
-    f.khmc = t("khmc");
-    f.zddjh = t("zddjh");
-    f.qddz = t("qddz");
-    f.qdrq = t("qdrq");
-    f.jhrq = t("jhrq");
-    for (int n = 0; n < ContractFields::lineCount; ++n) {
-        const QString k = QString::number(n + 1);
-        ContractLine &l = f.lines[n];
-        l.bdmc = edit(QStringLiteral("bdmc") + k)->text();
-        l.gg = edit(QStringLiteral("gg") + k)->text();
-        l.dw = edit(QStringLiteral("dw") + k)->text();
-        l.sl = edit(QStringLiteral("sl") + k)->text();
-        l.dj = edit(QStringLiteral("dj") + k)->text();
-        l.je = edit(QStringLiteral("je") + k)->text();
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.hasField() && holds(c.name))
+            c.text(f) = text(c.name);
     }
-    f.jhts = t("jhts");
-    f.zy = m_zy->currentText();
-    f.zje = t("zje");
-    f.zsl = t("zsl");
-    f.bx = t("bx");
-    f.jhfs = ContractFields::deliveryWays().value(deliveryWay());
-    f.yffs = ContractFields::freightWays().value(freightWay());
-    f.djje = t("djje");
-    f.djsm = t("djsm");
-    f.qtyd = m_qtyd->toPlainText();
-    f.bzsm = t("bzsm");
-    f.bzsm2 = t("bzsm2");
-    f.khmc2 = t("khmc2");
-    f.khdz = t("khdz");
-    f.frdb = t("frdb");
-    f.wtdlr = t("wtdlr");
-    f.khdh = t("khdh");
-    f.khcz = t("khcz");
-    f.khyh = t("khyh");
-    f.khkh = t("khkh");
-    f.khyzbm = t("khyzbm");
     return f;
 }

@@ -47,6 +47,15 @@ public:
     int freightWay() const;
     void setFreightWay(int way);
 
+    // Whether the form has a field for the h_htb column (ContractColumn):
+    // a one-line field, qtyd, or the choice of jhfs or yffs.
+    bool holds(const QString &column) const;
+    // The text of the column's field, a choice as its stored text.
+    QString text(const QString &column) const;
+    // Sets the column's field; a choice to one of its stored texts (another
+    // text leaves the choice as it is).
+    void setText(const QString &column, const QString &text);
+
     // Every field's text, the choices as their stored texts.
     ContractFields fields() const;
 

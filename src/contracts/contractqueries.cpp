@@ -2,41 +2,10 @@
 
 #include "query.h"
 #include "readsnapshot.h"
-#include "sqltext.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 
 namespace ContractQueries {
-
-namespace {
-
-std::optional<QDateTime> dateCondition(const QString &text, const QString &label, QString *message)
-{
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    const auto d = TextFormat::parseStorableDateTime(text);
-    if (!d && message->isEmpty())
-        *message = QStringLiteral("%1“%2”不是有效的日期，请按 %3 的格式输入！")
-                       .arg(label, text, QStringLiteral("2024-03-05"));
-    return d;
-}
-
-void start(Query *q, const QString &line)
-{
-    q->close();
-    q->clear();
-    q->add(line);
-}
-
-double readSum(Query *q)
-{
-    q->open();
-    const double sum = q->number(QStringLiteral("expr1001"));
-    q->close();
-    return sum;
-}
-
-} // namespace
 
 Parsed parse(const ListConditions &c)
 {
@@ -44,8 +13,11 @@ Parsed parse(const ListConditions &c)
     ListFilter f;
     f.khmc = c.khmc;
     f.htbh = c.htbh;
-    f.from = dateCondition(c.from, QStringLiteral("签订日期从"), &p.message);
-    f.to = dateCondition(c.to, QStringLiteral("签订日期到"), &p.message);
+    using TextFormat::DateUse;
+    f.from = TextFormat::dateField(c.from, QStringLiteral("签订日期从"), DateUse::Condition,
+                                   &p.message);
+    f.to
+        = TextFormat::dateField(c.to, QStringLiteral("签订日期到"), DateUse::Condition, &p.message);
     if (p.message.isEmpty())
         p.filter = f;
     return p;
@@ -57,9 +29,9 @@ double openList(Tdbhouse *db, const ListFilter &f)
     Query *list = db->qhtcx;
     const QString khmc = f.khmc + u'%';
 
-    start(sum, QStringLiteral("select  sum(zje) as expr1001 from h_htb where khmc like :khmc "));
+    sum->prepare(QStringLiteral("select  sum(zje) as expr1001 from h_htb where khmc like :khmc "));
     sum->setParam(QStringLiteral("khmc"), khmc);
-    start(list, QStringLiteral("select * from h_htb where khmc like :khmc "));
+    list->prepare(QStringLiteral("select * from h_htb where khmc like :khmc "));
     list->setParam(QStringLiteral("khmc"), khmc);
 
     const auto both = [&](const QString &line, const QString &name, const QVariant &value) {
@@ -69,7 +41,7 @@ double openList(Tdbhouse *db, const ListFilter &f)
         }
     };
     if (!f.htbh.isEmpty())
-        both(QStringLiteral(" and htbh= :htbh "), QStringLiteral("htbh"), sqlText(f.htbh));
+        both(QStringLiteral(" and htbh= :htbh "), QStringLiteral("htbh"), f.htbh);
     if (f.from)
         both(QStringLiteral(" and qdrq>= :rq0 "), QStringLiteral("rq0"), *f.from);
     if (f.to)
@@ -78,15 +50,39 @@ double openList(Tdbhouse *db, const ListFilter &f)
 
     ReadSnapshot snapshot(db);
     list->open();
-    return readSum(sum);
+    return sum->scalar().toDouble();
 }
 
 void deleteContract(Tdbhouse *db, qint64 iid)
 {
     Query *q = db->qup;
-    start(q, QStringLiteral("delete from h_htb where iid= :iid "));
+    q->prepare(QStringLiteral("delete from h_htb where iid= :iid "));
     q->setParam(QStringLiteral("iid"), iid);
     q->exec();
+}
+
+QStringList notes(Tdbhouse *db)
+{
+    Query *q = db->qcx;
+    q->prepare(QStringLiteral("select * from h_zyb order by zy "));
+    q->open();
+    QStringList notes;
+    for (q->first(); !q->eof(); q->next())
+        notes << q->text(QStringLiteral("zy"));
+    q->close();
+    return notes;
+}
+
+void findGoods(Tdbhouse *db, const QString &text)
+{
+    Query *q = db->qdcsp;
+    q->prepare(QStringLiteral("select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg or "
+                              "spmc like :spmc  order by gg "));
+    const QString pattern = u'%' + text + u'%';
+    q->setParam(QStringLiteral("pyzjh"), pattern);
+    q->setParam(QStringLiteral("gg"), pattern);
+    q->setParam(QStringLiteral("spmc"), pattern);
+    q->open();
 }
 
 std::optional<QDateTime> deliveryLimit(const QDate &today, int days)
@@ -101,15 +97,15 @@ double openDue(Tdbhouse *db, const QDateTime &limit)
 {
     Query *sum = db->qsum;
     Query *list = db->qtqcx;
-    start(sum, QStringLiteral("select  sum(zje) as expr1001 from h_htb where jhrq<= :rq0 "));
+    sum->prepare(QStringLiteral("select  sum(zje) as expr1001 from h_htb where jhrq<= :rq0 "));
     sum->setParam(QStringLiteral("rq0"), limit);
-    start(list, QStringLiteral("select * from h_htb where  jhrq<= :rq0"));
+    list->prepare(QStringLiteral("select * from h_htb where  jhrq<= :rq0"));
     list->setParam(QStringLiteral("rq0"), limit);
     list->add(QStringLiteral(" order by jhrq "));
 
     ReadSnapshot snapshot(db);
     list->open();
-    return readSum(sum);
+    return sum->scalar().toDouble();
 }
 
 } // namespace ContractQueries

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -46,6 +47,14 @@ double openList(Tdbhouse *db, const ListFilter &filter);
 // Deletes the contract row with the identity (its payments stay). Throws
 // DbError.
 void deleteContract(Tdbhouse *db, qint64 iid);
+
+// The contract notes (h_zyb) the editor offers, ordered by text, read with
+// qcx. Throws DbError.
+QStringList notes(Tdbhouse *db);
+
+// Opens qdcsp, the goods picker's statement, on the goods whose initials,
+// model or name hold the text, ordered by model. Throws DbError.
+void findGoods(Tdbhouse *db, const QString &text);
 
 // The last delivery date listed by the delivery-date query: the start of the
 // day `days` days after today (before it for a negative number). Nothing when

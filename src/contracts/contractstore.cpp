@@ -5,7 +5,6 @@
 #include "decimal.h"
 #include "docnumber.h"
 #include "query.h"
-#include "sqltext.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tglobal.h"
@@ -20,17 +19,15 @@ namespace ContractStore {
 
 namespace {
 
-// The numbers and dates of a contract, converted once every check has passed.
+// The numbers and dates of a contract, converted once every check has
+// passed: the value of each number and date column by its name, a blank date
+// as NULL.
 struct Converted
 {
-    std::array<double, ContractFields::lineCount> sl {};
-    std::array<double, ContractFields::lineCount> dj {};
-    std::array<double, ContractFields::lineCount> je {};
-    double zsl = 0;
-    double zje = 0;
-    double djje = 0;
-    QDateTime qdrq;
-    QVariant jhrq; // NULL when no delivery date was given
+    QHash<QString, QVariant> values;
+
+    double number(const QString &column) const { return values.value(column).toDouble(); }
+    QDateTime signing() const { return values.value(QStringLiteral("qdrq")).toDateTime(); }
 };
 
 QString depositNote()
@@ -53,109 +50,66 @@ SaveResult refused(const QString &message, const QString &field = QString())
 
 std::optional<SaveResult> checkRequired(const ContractFields &f)
 {
-    const struct
-    {
-        const QString &text;
-        const char *field;
-        const char *message;
-    } required[] = {
-        { f.cjmc, "cjmc", "卖方不能为空" },
-        { f.khmc, "khmc", "买方不能为空" },
-        { f.htbh, "htbh", "合同编号不能为空" },
-        { f.qdrq, "qdrq", "签订日期不能为空" },
-    };
-    for (const auto &r : required) {
-        if (r.text.trimmed().isEmpty())
-            return refused(QString::fromUtf8(r.message), QString::fromLatin1(r.field));
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (!c.required.isEmpty() && c.text(f).trimmed().isEmpty())
+            return refused(c.required, c.name);
     }
     return std::nullopt;
 }
 
 void keepDefaults(const ContractFields &f, TGlobal &settings)
 {
-    settings.strcjxx = f.cjmc;
-    settings.strbxsm = f.bx;
-    settings.strdjsm = f.djsm;
-    settings.strqtyd = f.qtyd;
-    settings.strbzsm9 = f.bzsm;
-    settings.strbzsm10 = f.bzsm2;
-    settings.strcjdh = f.cjdh;
-    settings.strcjcz = f.cjcz;
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.setting)
+            settings.*c.setting = c.text(f);
+    }
     // A settings file that cannot be written is reported by save(); the
     // contract is saved all the same.
     settings.save();
 }
 
-// Converts the texts, or names the first one that is no number or date.
-class Converter
+// The contract's texts as they are stored: an empty field is an empty text,
+// never NULL.
+ContractFields storable(ContractFields f)
 {
-public:
-    std::optional<SaveResult> failure;
-
-    double number(const QString &text, const QString &label, const QString &field)
-    {
-        if (failure)
-            return 0;
-        const auto v = TextFormat::parseDecimal(text);
-        if (!v) {
-            failure = refused(
-                QStringLiteral("%1的内容“%2”不是有效的数字，不能保存！").arg(label, text), field);
-            return 0;
-        }
-        return *v;
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.hasField() && c.text(f).isNull())
+            c.text(f) = QStringLiteral("");
     }
+    return f;
+}
 
-    QDateTime date(const QString &text, const QString &label, const QString &field)
-    {
-        if (failure)
-            return QDateTime();
-        const auto v = TextFormat::parseStorableDateTime(text);
-        if (!v) {
-            failure = refused(QStringLiteral("%1“%2”不是有效的日期，不能保存！").arg(label, text),
-                              field);
-            return QDateTime();
-        }
-        return *v;
-    }
-};
-
+// Converts the numbers, then the dates, each in the order of the columns;
+// the first text that is no number or date refuses the save.
 std::variant<Converted, SaveResult> convert(const ContractFields &f)
 {
-    Converter c;
+    using Kind = ContractColumn::Kind;
     Converted v;
-    for (int n = 0; n < ContractFields::lineCount; ++n) {
-        const QString k = QString::number(n + 1);
-        const ContractLine &l = f.lines[n];
-        v.sl[n] = c.number(l.sl, QStringLiteral("第%1行数量").arg(k), QStringLiteral("sl") + k);
-        v.dj[n] = c.number(l.dj, QStringLiteral("第%1行单价").arg(k), QStringLiteral("dj") + k);
-        v.je[n] = c.number(l.je, QStringLiteral("第%1行小计").arg(k), QStringLiteral("je") + k);
+    for (const Kind kind : { Kind::Number, Kind::Date }) {
+        for (const ContractColumn &c : ContractColumn::all()) {
+            if (c.kind != kind)
+                continue;
+            const QString &text = c.text(f);
+            if (kind == Kind::Number) {
+                const std::optional<double> n = TextFormat::parseDecimal(text);
+                if (!n) {
+                    return refused(
+                        QStringLiteral("%1的内容“%2”不是有效的数字，不能保存！").arg(c.label, text),
+                        c.name);
+                }
+                v.values.insert(c.name, *n);
+            } else {
+                QString message;
+                const std::optional<QDateTime> d
+                    = TextFormat::dateField(text, c.label, TextFormat::DateUse::Save, &message);
+                if (!message.isEmpty())
+                    return refused(message, c.name);
+                v.values.insert(c.name,
+                                d ? QVariant(*d) : QVariant(QMetaType::fromType<QDateTime>()));
+            }
+        }
     }
-    v.zsl = c.number(f.zsl, QStringLiteral("总数量"), QStringLiteral("zsl"));
-    v.zje = c.number(f.zje, QStringLiteral("合计金额"), QStringLiteral("zje"));
-    v.djje = c.number(f.djje, QStringLiteral("付款金额(定金)"), QStringLiteral("djje"));
-    v.qdrq = c.date(f.qdrq, QStringLiteral("签订日期"), QStringLiteral("qdrq"));
-    if (!f.jhrq.trimmed().isEmpty())
-        v.jhrq = c.date(f.jhrq, QStringLiteral("交货日期"), QStringLiteral("jhrq"));
-    else
-        v.jhrq = QVariant(QMetaType::fromType<QDateTime>());
-    if (c.failure)
-        return *c.failure;
     return v;
-}
-
-int count(Query *q)
-{
-    q->open();
-    const int n = int(q->whole(QStringLiteral("expr1001")));
-    q->close();
-    return n;
-}
-
-void start(Query *q, const QString &line)
-{
-    q->close();
-    q->clear();
-    q->add(line);
 }
 
 // One save inside its transaction. Refusals return before anything is
@@ -166,7 +120,8 @@ public:
     Saver(Tdbhouse *db, const SaveRequest &request, TGlobal &settings)
         : m_db(db)
         , m_request(request)
-        , m_f(request.fields)
+        , m_f(storable(request.fields))
+        , m_operator(request.operatorCode.isNull() ? QStringLiteral("") : request.operatorCode)
         , m_priceMemory(settings.strjyjg == QStringLiteral("是"))
     {
     }
@@ -216,7 +171,7 @@ public:
                 m_f.zddjh);
             // Under the number the contract is stored with, which a redraw
             // may have changed.
-            if (v.djje != 0)
+            if (v.number(QStringLiteral("djje")) != 0)
                 insertDeposit(v);
         }
         if (m_priceMemory)
@@ -237,13 +192,13 @@ public:
     bool numberHeldByAnother()
     {
         Query *q = m_db->qcx;
-        start(q, QStringLiteral("select count(*) as expr1001 from h_htb where htbh= :htbh "));
-        q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
+        q->prepare(QStringLiteral("select count(*) as expr1001 from h_htb where htbh= :htbh "));
+        q->setParam(QStringLiteral("htbh"), m_f.htbh);
         if (m_request.mode == Mode::Change) {
             q->add(QStringLiteral(" and iid<> :iid "));
             q->setParam(QStringLiteral("iid"), m_request.loadedIid);
         }
-        return count(q) > 0;
+        return q->scalar().toLongLong() > 0;
     }
 
     const QString &htbh() const { return m_f.htbh; }
@@ -253,9 +208,9 @@ private:
     bool loadedRowStored(QString *htbh)
     {
         Query *q = m_db->qcx;
-        start(q, QStringLiteral("select htbh from h_htb where iid= :iid and zddjh= :zddjh "));
+        q->prepare(QStringLiteral("select htbh from h_htb where iid= :iid and zddjh= :zddjh "));
         q->setParam(QStringLiteral("iid"), m_request.loadedIid);
-        q->setParam(QStringLiteral("zddjh"), sqlText(m_f.zddjh));
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
         q->open();
         const bool stored = q->rowCount() == 1;
         if (stored)
@@ -267,9 +222,9 @@ private:
     void redrawWhenTaken()
     {
         Query *q = m_db->qcx;
-        start(q, QStringLiteral("select count(*) as expr1001 from h_htb where zddjh= :zddjh "));
-        q->setParam(QStringLiteral("zddjh"), sqlText(m_f.zddjh));
-        if (count(q) == 0)
+        q->prepare(QStringLiteral("select count(*) as expr1001 from h_htb where zddjh= :zddjh "));
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
+        if (q->scalar().toLongLong() == 0)
             return;
         const QString fresh = DocNumber::nextContractNumber(m_db);
         if (m_f.htbh == m_f.zddjh)
@@ -280,112 +235,79 @@ private:
     bool deleteLoadedRow()
     {
         Query *q = m_db->qup;
-        start(q, QStringLiteral("delete from h_htb where zddjh= :zddjh and iid= :iid "));
-        q->setParam(QStringLiteral("zddjh"), sqlText(m_f.zddjh));
+        q->prepare(QStringLiteral("delete from h_htb where zddjh= :zddjh and iid= :iid "));
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
         q->setParam(QStringLiteral("iid"), m_request.loadedIid);
         return q->exec() == 1;
     }
 
     void insertContract(const Converted &v, const QString &zddjh, const QString &htbh)
     {
-        Query *q = m_db->qin;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral(
-            "insert into "
-            "h_htb(cjmc,khmc,htbh,qddz,qdrq,bdmc1,gg1,dw1,sl1,dj1,je1,bdmc2,gg2,dw2,sl2,dj2,je2 "));
-        q->add(QStringLiteral(" ,bdmc3,gg3,dw3,sl3,dj3,je3,bdmc4,gg4,dw4,sl4,dj4,je4 "));
-        q->add(QStringLiteral(" ,bdmc5,gg5,dw5,sl5,dj5,je5 "));
-        q->add(QStringLiteral(
-            " ,zsl,zje,jhts,zy,jhfs,yffs,jsfs,qtyd,bzsm,khmc2,khdz,frdb,wtdlr,khdh,khcz,khyh,khkh,"
-            "khyzbm,nf,yf,rr,czy,bx,djje,zddjh,tqts,djsm,jhrq,wfkje,bzsm2,cjdh,cjcz )"));
-        q->add(QStringLiteral(" values(:cjmc,:khmc,:htbh,:qddz,:qdrq,:bdmc1,:gg1,:dw1,:sl1,:dj1,:"
-                              "je1,:bdmc2,:gg2,:dw2,:sl2,:dj2,:je2  "));
-        q->add(
-            QStringLiteral("  ,:bdmc3,:gg3,:dw3,:sl3,:dj3,:je3,:bdmc4,:gg4,:dw4,:sl4,:dj4,:je4 "));
-        q->add(QStringLiteral(",:bdmc5,:gg5,:dw5,:sl5,:dj5,:je5 "));
-        q->add(QStringLiteral(" ,:zsl,:zje,:jhts,:zy,:jhfs,:yffs,:jsfs,:qtyd,:bzsm,:khmc2,:khdz,:"
-                              "frdb,:wtdlr,:khdh,:khcz,:khyh,:khkh,:khyzbm,:nf,:yf,:rr,:czy,:bx,:"
-                              "djje,:zddjh,:tqts,:djsm,:jhrq,:wfkje,:bzsm2,:cjdh,:cjcz )"));
-
-        const auto set = [q](const char *name, const QVariant &value) {
-            q->setParam(QString::fromLatin1(name), value);
-        };
-        set("cjmc", sqlText(m_f.cjmc));
-        set("khmc", sqlText(m_f.khmc));
-        set("htbh", sqlText(htbh));
-        set("qddz", sqlText(m_f.qddz));
-        set("qdrq", v.qdrq);
-        for (int n = 0; n < ContractFields::lineCount; ++n) {
-            const QString k = QString::number(n + 1);
-            const ContractLine &l = m_f.lines[n];
-            q->setParam(QStringLiteral("bdmc") + k, sqlText(l.bdmc));
-            q->setParam(QStringLiteral("gg") + k, sqlText(l.gg));
-            q->setParam(QStringLiteral("dw") + k, sqlText(l.dw));
-            q->setParam(QStringLiteral("sl") + k, v.sl[n]);
-            q->setParam(QStringLiteral("dj") + k, v.dj[n]);
-            q->setParam(QStringLiteral("je") + k, v.je[n]);
+        ContractFields f = m_f;
+        f.zddjh = zddjh;
+        f.htbh = htbh;
+        QStringList columns;
+        for (const ContractColumn &c : ContractColumn::all()) {
+            if (c.isStored())
+                columns << c.name;
         }
-        set("zsl", v.zsl);
-        set("zje", v.zje);
-        set("jhts", sqlText(m_f.jhts));
-        set("zy", sqlText(m_f.zy));
-        set("jhfs", sqlText(m_f.jhfs));
-        set("yffs", sqlText(m_f.yffs));
-        set("jsfs", QVariant());
-        set("qtyd", sqlText(m_f.qtyd));
-        set("bzsm", sqlText(m_f.bzsm));
-        set("khmc2", sqlText(m_f.khmc2));
-        set("khdz", sqlText(m_f.khdz));
-        set("frdb", sqlText(m_f.frdb));
-        set("wtdlr", sqlText(m_f.wtdlr));
-        set("khdh", sqlText(m_f.khdh));
-        set("khcz", sqlText(m_f.khcz));
-        set("khyh", sqlText(m_f.khyh));
-        set("khkh", sqlText(m_f.khkh));
-        set("khyzbm", sqlText(m_f.khyzbm));
-        const QDate d = v.qdrq.date();
-        set("nf", d.toString(QStringLiteral("yyyy")));
-        set("yf", d.toString(QStringLiteral("MM")));
-        set("rr", d.toString(QStringLiteral("dd")));
-        set("czy", sqlText(m_request.operatorCode));
-        set("bx", sqlText(m_f.bx));
-        // Both are settled from the receipts before the save commits.
-        set("djje", 0.0);
-        set("zddjh", sqlText(zddjh));
-        set("tqts", sqlText(m_f.jhts));
-        set("djsm", sqlText(m_f.djsm));
-        set("jhrq", v.jhrq);
-        set("wfkje", v.zje);
-        set("bzsm2", sqlText(m_f.bzsm2));
-        set("cjdh", sqlText(m_f.cjdh));
-        set("cjcz", sqlText(m_f.cjcz));
+        Query *q = m_db->qin;
+        q->prepare(QStringLiteral("insert into h_htb(%1) values(:%2)")
+                       .arg(columns.join(u','), columns.join(QStringLiteral(",:"))));
+        for (const ContractColumn &c : ContractColumn::all()) {
+            if (c.isStored())
+                q->setParam(c.name, storedValue(c, f, v));
+        }
         q->exec();
+    }
+
+    // What h_htb stores in the column.
+    QVariant storedValue(const ContractColumn &c, const ContractFields &f, const Converted &v) const
+    {
+        using Kind = ContractColumn::Kind;
+        // Both are settled from the receipts before the save commits.
+        if (c.name == QLatin1String("djje"))
+            return 0.0;
+        if (c.name == QLatin1String("wfkje"))
+            return v.number(QStringLiteral("zje"));
+        if (c.kind == Kind::Number || c.kind == Kind::Date)
+            return v.values.value(c.name);
+        if (c.hasField())
+            return c.text(f);
+        const QDate d = v.signing().date();
+        if (c.name == QLatin1String("nf"))
+            return d.toString(QStringLiteral("yyyy"));
+        if (c.name == QLatin1String("yf"))
+            return d.toString(QStringLiteral("MM"));
+        if (c.name == QLatin1String("rr"))
+            return d.toString(QStringLiteral("dd"));
+        if (c.name == QLatin1String("czy"))
+            return m_operator;
+        return QVariant(); // jsfs: never filled in
     }
 
     void keepPrices(const Converted &v)
     {
         for (int n = 0; n < ContractFields::lineCount; ++n) {
             const ContractLine &l = m_f.lines[n];
-            if (l.bdmc.isEmpty() || v.dj[n] == 0)
+            const double price = v.number(QStringLiteral("dj") + QString::number(n + 1));
+            if (l.bdmc.isEmpty() || price == 0)
                 continue;
             Query *del = m_db->qup;
-            start(del,
-                  QStringLiteral(
-                      "delete from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
-            del->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
-            del->setParam(QStringLiteral("cpmc"), sqlText(l.bdmc));
-            del->setParam(QStringLiteral("xhgg"), sqlText(l.gg));
+            del->prepare(QStringLiteral(
+                "delete from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
+            del->setParam(QStringLiteral("khmc"), m_f.khmc);
+            del->setParam(QStringLiteral("cpmc"), l.bdmc);
+            del->setParam(QStringLiteral("xhgg"), l.gg);
             del->exec();
 
             Query *ins = m_db->qin;
-            start(ins,
-                  QStringLiteral(
-                      "insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,:cpmc,:xhgg,:dj)"));
-            ins->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
-            ins->setParam(QStringLiteral("cpmc"), sqlText(l.bdmc));
-            ins->setParam(QStringLiteral("xhgg"), sqlText(l.gg));
-            ins->setParam(QStringLiteral("dj"), v.dj[n]);
+            ins->prepare(QStringLiteral(
+                "insert into x_jyb(khmc,cpmc,xhgg,dj) values(:khmc,:cpmc,:xhgg,:dj)"));
+            ins->setParam(QStringLiteral("khmc"), m_f.khmc);
+            ins->setParam(QStringLiteral("cpmc"), l.bdmc);
+            ins->setParam(QStringLiteral("xhgg"), l.gg);
+            ins->setParam(QStringLiteral("dj"), price);
             ins->exec();
         }
     }
@@ -394,9 +316,9 @@ private:
     void moveReceipts(const QString &from)
     {
         Query *q = m_db->qup;
-        start(q, QStringLiteral("update h_hkb set htbh= :htbh where htbh= :old "));
-        q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
-        q->setParam(QStringLiteral("old"), sqlText(from));
+        q->prepare(QStringLiteral("update h_hkb set htbh= :htbh where htbh= :old "));
+        q->setParam(QStringLiteral("htbh"), m_f.htbh);
+        q->setParam(QStringLiteral("old"), from);
         q->exec();
     }
 
@@ -412,7 +334,7 @@ private:
     // receipt while that is its only receipt, refused otherwise.
     std::optional<SaveResult> keepDeposit(const Converted &v)
     {
-        const Decimal deposit = Decimal::fromDouble(v.djje);
+        const Decimal deposit = Decimal::fromDouble(v.number(QStringLiteral("djje")));
         const std::optional<double> loaded = loadedDeposit();
         if (loaded && Decimal::fromDouble(*loaded) == deposit)
             return std::nullopt;
@@ -433,14 +355,13 @@ private:
                 insertDeposit(v);
         } else if (deposit.isZero()) {
             Query *q = m_db->qup;
-            start(q, QStringLiteral("delete from h_hkb where zddh= :zddh "));
+            q->prepare(QStringLiteral("delete from h_hkb where zddh= :zddh "));
             q->setParam(QStringLiteral("zddh"), receipts.depositNumber);
             q->exec();
         } else {
             Query *q = m_db->qup;
-            start(q,
-                  QStringLiteral("update h_hkb set hkje= :hkje,djrq= :djrq,czy= :czy,"
-                                 "khdh= :lxdh,khmc= :khmc where zddh= :zddh "));
+            q->prepare(QStringLiteral("update h_hkb set hkje= :hkje,djrq= :djrq,czy= :czy,"
+                                      "khdh= :lxdh,khmc= :khmc where zddh= :zddh "));
             setDepositValues(q, v);
             q->setParam(QStringLiteral("zddh"), receipts.depositNumber);
             q->exec();
@@ -451,26 +372,23 @@ private:
     // The values a deposit receipt takes from the contract.
     void setDepositValues(Query *q, const Converted &v)
     {
-        q->setParam(QStringLiteral("hkje"), v.djje);
-        q->setParam(QStringLiteral("djrq"), v.qdrq);
-        q->setParam(QStringLiteral("czy"), sqlText(m_request.operatorCode));
-        q->setParam(QStringLiteral("lxdh"), sqlText(m_f.khdh));
-        q->setParam(QStringLiteral("khmc"), sqlText(m_f.khmc));
+        q->setParam(QStringLiteral("hkje"), v.number(QStringLiteral("djje")));
+        q->setParam(QStringLiteral("djrq"), v.signing());
+        q->setParam(QStringLiteral("czy"), m_operator);
+        q->setParam(QStringLiteral("lxdh"), m_f.khdh);
+        q->setParam(QStringLiteral("khmc"), m_f.khmc);
     }
 
     void insertDeposit(const Converted &v)
     {
         DocNumber::insertWithNumber(m_db, DocNumber::Kind::Receipt, [&](const QString &number) {
             Query *q = m_db->qin;
-            q->close();
-            q->clear();
-            q->add(QStringLiteral(
-                "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"));
-            q->add(QStringLiteral(
+            q->prepare(QStringLiteral(
+                "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"
                 " values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz,:xcrq)"));
             q->setParam(QStringLiteral("zddh"), number);
-            q->setParam(QStringLiteral("sddh"), sqlText(QString()));
-            q->setParam(QStringLiteral("htbh"), sqlText(m_f.htbh));
+            q->setParam(QStringLiteral("sddh"), QStringLiteral(""));
+            q->setParam(QStringLiteral("htbh"), m_f.htbh);
             q->setParam(QStringLiteral("zy"), depositNote());
             setDepositValues(q, v);
             q->setParam(QStringLiteral("bz"), receiptRemark());
@@ -482,6 +400,7 @@ private:
     Tdbhouse *m_db;
     const SaveRequest &m_request;
     ContractFields m_f;
+    QString m_operator; // czy of the contract and its deposit receipt
     bool m_priceMemory;
 };
 
@@ -490,9 +409,9 @@ private:
 Receipts receiptsOf(Tdbhouse *db, const QString &htbh)
 {
     Query *q = db->qsj;
-    start(q, QStringLiteral("select zddh,sddh,zy,bz,hkje from h_hkb where htbh= :htbh "));
-    q->add(QStringLiteral(" order by djrq,zddh "));
-    q->setParam(QStringLiteral("htbh"), sqlText(htbh));
+    q->prepare(QStringLiteral(
+        "select zddh,sddh,zy,bz,hkje from h_hkb where htbh= :htbh  order by djrq,zddh "));
+    q->setParam(QStringLiteral("htbh"), htbh);
     q->open();
     Receipts r;
     for (q->first(); !q->eof(); q->next()) {
@@ -514,8 +433,8 @@ Receipts receiptsOf(Tdbhouse *db, const QString &htbh)
 std::optional<double> storedDeposit(Tdbhouse *db, const QString &zddjh)
 {
     Query *q = db->qcx;
-    start(q, QStringLiteral("select htbh from h_htb where zddjh= :zddjh "));
-    q->setParam(QStringLiteral("zddjh"), sqlText(zddjh));
+    q->prepare(QStringLiteral("select htbh from h_htb where zddjh= :zddjh "));
+    q->setParam(QStringLiteral("zddjh"), zddjh);
     q->open();
     if (q->isEmpty()) {
         q->close();
@@ -524,6 +443,23 @@ std::optional<double> storedDeposit(Tdbhouse *db, const QString &zddjh)
     const QString htbh = q->text(QStringLiteral("htbh"));
     q->close();
     return receiptsOf(db, htbh).deposit;
+}
+
+std::optional<double>
+agreedPrice(Tdbhouse *db, const QString &khmc, const QString &cpmc, const QString &xhgg)
+{
+    Query *q = db->qcx;
+    q->prepare(
+        QStringLiteral("select * from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
+    q->setParam(QStringLiteral("khmc"), khmc);
+    q->setParam(QStringLiteral("cpmc"), cpmc);
+    q->setParam(QStringLiteral("xhgg"), xhgg);
+    q->open();
+    std::optional<double> price;
+    if (!q->isEmpty())
+        price = q->number(QStringLiteral("dj"));
+    q->close();
+    return price;
 }
 
 QString changedElsewhereMessage()

@@ -84,6 +84,11 @@ Receipts receiptsOf(Tdbhouse *db, const QString &htbh);
 // automatic number.
 std::optional<double> storedDeposit(Tdbhouse *db, const QString &zddjh);
 
+// The price last agreed with the buyer for the product and model, as the
+// price memory keeps it (x_jyb); nothing when none is kept. Read with qcx.
+std::optional<double>
+agreedPrice(Tdbhouse *db, const QString &khmc, const QString &cpmc, const QString &xhgg);
+
 // The message of a refusal because the contract changed meanwhile.
 QString changedElsewhereMessage();
 

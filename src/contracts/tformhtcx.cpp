@@ -1,5 +1,6 @@
 #include "tformhtcx.h"
 
+#include "contractfields.h"
 #include "datefield.h"
 #include "gridbinder.h"
 #include "gridexport.h"
@@ -24,38 +25,11 @@
 const QList<GridColumn> &TFormhtcx::columns()
 {
     static const QList<GridColumn> cols = [] {
-        const char *const table[][2] = {
-            { "cjmc", "卖方" },       { "khmc", "买方" },
-            { "htbh", "合同编号" },   { "qddz", "签订地点" },
-            { "qdrq", "签订时间" },   { "bdmc1", "产品名称1" },
-            { "gg1", "规格型号1" },   { "dw1", "单位1" },
-            { "sl1", "数量1" },       { "dj1", "单价1" },
-            { "je1", "金额1" },       { "bdmc2", "产品名称2" },
-            { "gg2", "规格型号2" },   { "dw2", "单位2" },
-            { "sl2", "数量2" },       { "dj2", "单价2" },
-            { "je2", "金额2" },       { "bdmc3", "产品名称3" },
-            { "gg3", "规格型号3" },   { "dw3", "单位3" },
-            { "sl3", "sl3" },         { "dj3", "单价3" },
-            { "je3", "金额3" },       { "bdmc4", "产品名称4" },
-            { "gg4", "规格型号4" },   { "dw4", "单位4" },
-            { "sl4", "数量4" },       { "dj4", "单价4" },
-            { "je4", "金额4" },       { "bdmc5", "产品名称5" },
-            { "gg5", "规格型号5" },   { "sl5", "数量5" },
-            { "dj5", "单价5" },       { "je5", "金额5" },
-            { "zje", "总金额" },      { "jhts", "付定金后交货天数" },
-            { "zy", "注" },           { "jhfs", "交提货方式" },
-            { "yffs", "运费方式" },   { "jsfs", "结算方式" },
-            { "qtyd", "其它约定" },   { "bzsm", "备注" },
-            { "khmc2", "买方" },      { "khdz", "住所" },
-            { "frdb", "法定代表人" }, { "wtdlr", "委拖代理人" },
-            { "khdh", "客户电话" },   { "khcz", "传真" },
-            { "khyh", "开户银行" },   { "khkh", "帐号" },
-            { "khyzbm", "邮政编码" }, { "czy", "操作员" },
-            { "cjdh", "厂家电话" },   { "cjcz", "厂家传真" },
-        };
         QList<GridColumn> list;
-        for (const auto &c : table)
-            list.append({ QString::fromLatin1(c[0]), QString::fromUtf8(c[1]), 80, true });
+        for (const ContractColumn &c : ContractColumn::all()) {
+            if (!c.listTitle.isEmpty())
+                list.append({ c.name, c.listTitle, 80, true });
+        }
         return list;
     }();
     return cols;
@@ -177,6 +151,7 @@ void TFormhtcx::rememberRow()
 void TFormhtcx::newContract()
 {
     TFormxzhtr editor(this);
+    editor.setPrinter(m_printer);
     connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refreshAfterSave);
     editor.prepareNew();
     editor.exec();
@@ -188,6 +163,7 @@ void TFormhtcx::changeContract()
     if (!q->isOpen() || q->isEmpty())
         return;
     TFormxzhtr editor(this);
+    editor.setPrinter(m_printer);
     connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refreshAfterSave);
     editor.prepareChange(*q);
     editor.exec();

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class ContractPrinter;
 class DateField;
 class QLineEdit;
 class QPushButton;
@@ -22,8 +23,13 @@ class TFormhtcx : public ListWindow
 public:
     explicit TFormhtcx(QWidget *parent = nullptr);
 
-    // The 54 grid columns.
+    // The 54 grid columns: the listed ones of ContractColumn.
     static const QList<GridColumn> &columns();
+
+    // What the editors this list opens print with (ContractPrinter); none
+    // by default. The printer outlives the list.
+    void setPrinter(ContractPrinter *printer) { m_printer = printer; }
+    ContractPrinter *printer() const { return m_printer; }
 
     QLineEdit *customerField() const { return m_khmc; }
     QLineEdit *numberField() const { return m_htbh; }
@@ -60,6 +66,7 @@ private:
     DateField *m_to;
     QTableView *m_grid;
     StatusPanels *m_status;
+    ContractPrinter *m_printer = nullptr;
     std::optional<ContractQueries::ListFilter> m_lastFilter;
     bool m_shown = false;
 };

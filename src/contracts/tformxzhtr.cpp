@@ -1,6 +1,9 @@
 #include "tformxzhtr.h"
 
 #include "contractform.h"
+#include "contractprinter.h"
+#include "contractqueries.h"
+#include "customerstore.h"
 #include "decimal.h"
 #include "docnumber.h"
 #include "prompter.h"
@@ -8,7 +11,6 @@
 #include "recalculation.h"
 #include "screencentre.h"
 #include "session.h"
-#include "sqltext.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tformdckhxx.h"
@@ -26,34 +28,12 @@
 
 namespace {
 
-TFormxzhtr::Hook &previewHook()
-{
-    static TFormxzhtr::Hook hook;
-    return hook;
-}
-
-TFormxzhtr::Hook &designHook()
-{
-    static TFormxzhtr::Hook hook;
-    return hook;
-}
-
 QString lineKey(const char *field, int line)
 {
     return QString::fromLatin1(field) + QString::number(line);
 }
 
 } // namespace
-
-void TFormxzhtr::setPrintPreviewHook(Hook hook)
-{
-    previewHook() = std::move(hook);
-}
-
-void TFormxzhtr::setReportDesignHook(Hook hook)
-{
-    designHook() = std::move(hook);
-}
 
 TFormxzhtr::TFormxzhtr(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -156,33 +136,22 @@ void TFormxzhtr::prepareChange(const Query &row)
 void TFormxzhtr::reset()
 {
     Tdbhouse *db = Tdbhouse::instance();
-    setText("zddjh", DocNumber::nextContractNumber(db));
-    setText("htbh", DocNumber::nextContractNumber(db));
+    const QString zddjh = DocNumber::nextContractNumber(db);
+    const QString htbh = DocNumber::nextContractNumber(db);
 
-    // The buyer goes first, so that clearing the lines computes nothing.
-    for (const char *column : { "cjmc", "khmc", "jhts", "jhrq", "qddz" })
-        setText(column, QString());
-    for (int n = 1; n <= ContractFields::lineCount; ++n) {
-        for (const char *field : { "bdmc", "gg", "dw", "sl", "dj", "je" })
-            m_form->edit(lineKey(field, n))->clear();
+    // In the order of the columns: the buyer goes before the lines, so that
+    // clearing the lines computes nothing. The choices stay as they are.
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.kind != ContractColumn::Kind::Choice && m_form->holds(c.name))
+            m_form->setText(c.name, QString());
     }
-    for (const char *column : { "bx", "djje", "djsm" })
-        setText(column, QString());
-    m_form->termsEdit()->clear();
-    for (const char *column : { "bzsm", "bzsm2", "khmc2", "khdz", "frdb", "wtdlr", "khdh", "khcz",
-                                "khyh", "khkh", "khyzbm", "zje", "zsl" })
-        setText(column, QString());
-
     const TGlobal &s = *TGlobal::instance();
-    setText("cjmc", s.strcjxx);
-    setText("bx", s.strbxsm);
-    setText("djsm", s.strdjsm);
-    m_form->termsEdit()->setPlainText(s.strqtyd);
-    setText("bzsm", s.strbzsm9);
-    setText("bzsm2", s.strbzsm10);
-    setText("cjdh", s.strcjdh);
-    setText("cjcz", s.strcjcz);
-
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.setting)
+            m_form->setText(c.name, s.*c.setting);
+    }
+    setText("zddjh", zddjh);
+    setText("htbh", htbh);
     setText("qdrq", TextFormat::date(QDate::currentDate()));
     fillNoteList();
 }
@@ -192,16 +161,7 @@ void TFormxzhtr::fillNoteList()
     QComboBox *box = m_form->noteBox();
     box->clear();
     box->setEditText(QString());
-    Query *q = Tdbhouse::instance()->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_zyb order by zy "));
-    q->open();
-    QStringList notes;
-    for (q->first(); !q->eof(); q->next())
-        notes << q->text(QStringLiteral("zy"));
-    q->close();
-    box->addItems(notes);
+    box->addItems(ContractQueries::notes(Tdbhouse::instance()));
     box->setCurrentIndex(-1);
     box->setEditText(QString());
 }
@@ -212,63 +172,19 @@ void TFormxzhtr::loadForChange(const ContractFields &f, qint64 iid)
     m_loadedIid = iid;
     m_loadedDeposit = f.djje;
 
-    // Field by field, in this order: the buyer comes before the lines, so the
-    // quantities and prices loaded run the recalculation as typed ones do.
-    setText("cjmc", f.cjmc);
-    setText("khmc", f.khmc);
-    setText("htbh", f.htbh);
-    setText("qddz", f.qddz);
-    setText("qdrq", f.qdrq);
-    setText("zddjh", f.zddjh);
-    setText("jhrq", f.jhrq);
-    for (int n = 0; n < ContractFields::lineCount; ++n) {
-        const ContractLine &l = f.lines[n];
-        const int line = n + 1;
-        m_form->edit(lineKey("bdmc", line))->setText(l.bdmc);
-        m_form->edit(lineKey("gg", line))->setText(l.gg);
-        m_form->edit(lineKey("dw", line))->setText(l.dw);
-        m_form->edit(lineKey("sl", line))->setText(l.sl);
-        m_form->edit(lineKey("dj", line))->setText(l.dj);
-        m_form->edit(lineKey("je", line))->setText(l.je);
+    // Field by field, in the order of the columns: the buyer comes before the
+    // lines, so the quantities and prices loaded run the recalculation as
+    // typed ones do, and the totals and the deposit come after them.
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.hasField() && m_form->holds(c.name))
+            m_form->setText(c.name, c.text(f));
     }
-    setText("zsl", f.zsl);
-    setText("zje", f.zje);
-    setText("bx", f.bx);
-    const int way = ContractFields::deliveryWays().indexOf(f.jhfs);
-    if (way >= 0)
-        m_form->setDeliveryWay(way);
-    const int freight = ContractFields::freightWays().indexOf(f.yffs);
-    if (freight >= 0)
-        m_form->setFreightWay(freight);
-    setText("djje", f.djje);
-    setText("djsm", f.djsm);
-    m_form->termsEdit()->setPlainText(f.qtyd);
-    setText("bzsm", f.bzsm);
-    setText("bzsm2", f.bzsm2);
-    setText("khmc2", f.khmc2);
-    setText("khdz", f.khdz);
-    setText("frdb", f.frdb);
-    setText("wtdlr", f.wtdlr);
-    setText("khdh", f.khdh);
-    setText("khcz", f.khcz);
-    setText("khyh", f.khyh);
-    setText("khkh", f.khkh);
-    setText("khyzbm", f.khyzbm);
-    setText("jhts", f.jhts);
-    m_form->noteBox()->setEditText(f.zy);
-    setText("cjdh", f.cjdh);
-    setText("cjcz", f.cjcz);
 }
 
 void TFormxzhtr::lookupCustomer()
 {
     Query *q = Tdbhouse::instance()->qdckhxx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_khxxb where khmc like :khmc "));
-    q->setParam(QStringLiteral("khmc"), u'%' + m_form->edit(QStringLiteral("khmc"))->text() + u'%');
-    q->add(QStringLiteral(" order by khmc "));
-    q->open();
+    CustomerStore::searchByName(q, m_form->edit(QStringLiteral("khmc"))->text());
     if (q->isEmpty()) {
         q->close();
         Prompter::instance()->info(QStringLiteral("没有您需要查询的数据"), this);
@@ -281,17 +197,10 @@ void TFormxzhtr::lookupCustomer()
 
 void TFormxzhtr::copyCustomer(const Query &row)
 {
-    const auto t = [&row](const char *column) { return row.text(QString::fromLatin1(column)); };
-    setText("khmc", t("khmc"));
-    setText("khmc2", t("khmc"));
-    setText("khdz", t("khdz"));
-    setText("frdb", t("frdb"));
-    setText("wtdlr", t("wtdbr"));
-    setText("khdh", t("khdh"));
-    setText("khcz", t("khcz"));
-    setText("khyh", t("khyh"));
-    setText("khkh", t("yhkh"));
-    setText("khyzbm", t("yzbm"));
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (!c.customerColumn.isEmpty())
+            m_form->setText(c.name, row.text(c.customerColumn));
+    }
 }
 
 void TFormxzhtr::lookupGoods(int line)
@@ -301,16 +210,8 @@ void TFormxzhtr::lookupGoods(int line)
     QLineEdit *spec = m_form->edit(lineKey("gg", line));
     QLineEdit *price = m_form->edit(lineKey("dj", line));
 
+    ContractQueries::findGoods(db, name->text());
     Query *q = db->qdcsp;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg or spmc "
-                          "like :spmc  order by gg "));
-    const QString pattern = u'%' + name->text() + u'%';
-    q->setParam(QStringLiteral("pyzjh"), pattern);
-    q->setParam(QStringLiteral("gg"), pattern);
-    q->setParam(QStringLiteral("spmc"), pattern);
-    q->open();
     if (q->isEmpty()) {
         q->close();
         Prompter::instance()->info(QStringLiteral("没有您需要查询的记录！"), this);
@@ -328,18 +229,9 @@ void TFormxzhtr::lookupGoods(int line)
     // also when nothing was chosen.
     if (TGlobal::instance()->strjyjg != QStringLiteral("是"))
         return;
-    Query *memory = db->qcx;
-    memory->close();
-    memory->clear();
-    memory->add(
-        QStringLiteral("select * from x_jyb where khmc= :khmc and cpmc= :cpmc and xhgg= :xhgg "));
-    memory->setParam(QStringLiteral("khmc"), sqlText(m_form->edit(QStringLiteral("khmc"))->text()));
-    memory->setParam(QStringLiteral("cpmc"), sqlText(name->text()));
-    memory->setParam(QStringLiteral("xhgg"), sqlText(spec->text()));
-    memory->open();
-    if (!memory->isEmpty())
-        price->setText(TextFormat::decimal(memory->number(QStringLiteral("dj"))));
-    memory->close();
+    if (const std::optional<double> agreed = ContractStore::agreedPrice(
+            db, m_form->edit(QStringLiteral("khmc"))->text(), name->text(), spec->text()))
+        price->setText(TextFormat::decimal(*agreed));
 }
 
 void TFormxzhtr::recalculate()
@@ -356,14 +248,12 @@ void TFormxzhtr::recalculate()
         if (e->text() != text)
             e->setText(text);
     };
-    put(QStringLiteral("djje"), f.djje);
-    for (int n = 0; n < ContractFields::lineCount; ++n) {
-        put(lineKey("sl", n + 1), f.lines[n].sl);
-        put(lineKey("dj", n + 1), f.lines[n].dj);
-        put(lineKey("je", n + 1), f.lines[n].je);
+    // The numbers: the lines' quantities, prices and amounts, the totals
+    // and the deposit.
+    for (const ContractColumn &c : ContractColumn::all()) {
+        if (c.kind == ContractColumn::Kind::Number && m_form->holds(c.name))
+            put(c.name, c.text(f));
     }
-    put(QStringLiteral("zje"), f.zje);
-    put(QStringLiteral("zsl"), f.zsl);
     m_recalculating = false;
 }
 
@@ -406,16 +296,16 @@ bool TFormxzhtr::save()
 
 void TFormxzhtr::printPreview()
 {
-    if (previewHook())
-        previewHook()(this);
+    if (m_printer)
+        m_printer->printPreview(this);
     else
         Prompter::instance()->info(QStringLiteral("打印功能尚未安装"), this);
 }
 
 void TFormxzhtr::designReport()
 {
-    if (designHook())
-        designHook()(this);
+    if (m_printer)
+        m_printer->designReport(this);
     else
         Prompter::instance()->info(QStringLiteral("打印功能尚未安装"), this);
 }

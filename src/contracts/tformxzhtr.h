@@ -5,9 +5,8 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class ContractForm;
+class ContractPrinter;
 class Query;
 class QPushButton;
 
@@ -21,14 +20,12 @@ class TFormxzhtr : public QDialog
 public:
     using Mode = ContractStore::Mode;
 
-    // What "打印预览" and "报表设计" do. The printing module installs them
-    // once for the process; without one the buttons say that printing is not
-    // installed.
-    using Hook = std::function<void(TFormxzhtr *editor)>;
-    static void setPrintPreviewHook(Hook hook);
-    static void setReportDesignHook(Hook hook);
-
     explicit TFormxzhtr(QWidget *parent = nullptr);
+
+    // What "打印预览" and "报表设计" do; without a printer the buttons say
+    // that printing is not installed. The printer outlives the editor.
+    void setPrinter(ContractPrinter *printer) { m_printer = printer; }
+    ContractPrinter *printer() const { return m_printer; }
 
     // A blank contract: the reset. Throws DbError when no number can be drawn.
     void prepareNew();
@@ -85,6 +82,7 @@ private:
     QPushButton *m_saveButton;
     QPushButton *m_closeButton;
     QPushButton *m_designButton;
+    ContractPrinter *m_printer = nullptr;
     Mode m_mode = Mode::New;
     qint64 m_loadedIid = 0;
     QString m_loadedDeposit; // 付款金额(定金) as loaded for a change

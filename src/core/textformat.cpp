@@ -77,6 +77,26 @@ std::optional<QDate> parseStorableDate(const QString &text)
     return dt->date();
 }
 
+std::optional<QDateTime>
+dateField(const QString &text, const QString &label, DateUse use, QString *message)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const std::optional<QDateTime> d = parseStorableDateTime(text);
+    if (!d && message->isEmpty()) {
+        switch (use) {
+        case DateUse::Condition:
+            *message = QStringLiteral("%1“%2”不是有效的日期，请按 %3 的格式输入！")
+                           .arg(label, text, QStringLiteral("2024-03-05"));
+            break;
+        case DateUse::Save:
+            *message = QStringLiteral("%1“%2”不是有效的日期，不能保存！").arg(label, text);
+            break;
+        }
+    }
+    return d;
+}
+
 QString storableText(const QString &text)
 {
     const auto stray = [&text](qsizetype i) {

@@ -33,6 +33,22 @@ bool isStorableDate(const QDate &d);
 std::optional<QDateTime> parseStorableDateTime(const QString &text);
 std::optional<QDate> parseStorableDate(const QString &text);
 
+// What a command does with the date of a field it reads below.
+enum class DateUse {
+    Condition, // compares it (a list's condition) or takes it as typed (a receipt)
+    Save, // stores it with a contract
+};
+// A date typed into the field named label, by the one rule for every date a
+// command stores or compares. A blank text is no date and no fault: no
+// condition, an empty column. Any other text is the date and time that
+// parseStorableDateTime reads; when it reads none, the result is nothing and
+// *message, unless it already names an earlier field's fault, names the field
+// and the text and says what follows:
+//   Condition: 签订日期从“2024-02-30”不是有效的日期，请按 2024-03-05 的格式输入！
+//   Save:      签订日期“2024-02-30”不是有效的日期，不能保存！
+std::optional<QDateTime>
+dateField(const QString &text, const QString &label, DateUse use, QString *message);
+
 // A text as it is stored: without NUL characters, which PostgreSQL refuses in
 // a text, and without halves of surrogate pairs, which are no characters and
 // have no UTF-8 form. The text itself (a null text stays null) when it has

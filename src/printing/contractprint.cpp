@@ -27,33 +27,21 @@ QString tick(bool chosen)
 }
 
 // Everything but the columns that need a conversion (zje, czy, qdrq and
-// the parts of the date).
+// the parts of the date): a column with a field prints its text, unless
+// below.
 PrintRow plainRow(const ContractFields &c, const SellerContacts &seller)
 {
     PrintRow row;
+    for (const ContractColumn &column : ContractColumn::all()) {
+        if (column.printCaption.isEmpty() || !column.hasField())
+            continue;
+        // Lines 2 to 5 are printed only with a model.
+        const bool printed = column.line <= 1 || !c.lines[column.line - 1].gg.isEmpty();
+        row.set(column.name, text(printed ? column.text(c) : QString()));
+    }
     auto set = [&row](const char *column, const QString &value) {
         row.set(QString::fromLatin1(column), text(value));
     };
-    set("cjmc", c.cjmc);
-    set("khmc", c.khmc);
-    set("htbh", c.htbh);
-    set("qddz", c.qddz);
-    for (int n = 0; n < ContractFields::lineCount; ++n) {
-        const ContractLine &l = c.lines[n];
-        // Lines 2 to 5 are printed only with a model.
-        const bool printed = n == 0 || !l.gg.isEmpty();
-        const QString k = QString::number(n + 1);
-        row.set(QStringLiteral("bdmc") + k, text(printed ? l.bdmc : QString()));
-        row.set(QStringLiteral("gg") + k, text(printed ? l.gg : QString()));
-        row.set(QStringLiteral("dw") + k, text(printed ? l.dw : QString()));
-        row.set(QStringLiteral("sl") + k, text(printed ? l.sl : QString()));
-        row.set(QStringLiteral("dj") + k, text(printed ? l.dj : QString()));
-        row.set(QStringLiteral("je") + k, text(printed ? l.je : QString()));
-    }
-    set("zsl", c.zsl);
-    set("jhts", c.jhts);
-    set("tqts", c.jhts);
-    set("zy", c.zy);
     const QStringList &ways = ContractFields::deliveryWays();
     set("jhfs", tick(c.jhfs == ways.value(0)));
     set("jhfs2", tick(c.jhfs == ways.value(1)));
@@ -62,29 +50,10 @@ PrintRow plainRow(const ContractFields &c, const SellerContacts &seller)
     set("yffs", tick(c.yffs == freights.value(0)));
     set("yffs2", tick(c.yffs == freights.value(1)));
     row.set(QStringLiteral("jsfs"), QVariant());
-    set("qtyd", c.qtyd);
-    set("bzsm", c.bzsm);
-    set("bzsm2", c.bzsm2);
-    set("khmc2", c.khmc2);
-    set("khdz", c.khdz);
-    set("frdb", c.frdb);
-    set("wtdlr", c.wtdlr);
-    set("khdh", c.khdh);
-    set("khcz", c.khcz);
-    set("khyh", c.khyh);
-    set("khkh", c.khkh);
-    set("khyzbm", c.khyzbm);
-    set("bx", c.bx);
-    set("djje", c.djje);
     set("djjedx", amountInCapitals(c.djje));
-    set("djsm", c.djsm);
-    set("zddjh", c.zddjh);
     set("cjdbr", seller.wtdbr);
     set("cjfzr", seller.qyfzr);
     set("cjlxdh", seller.lxdh);
-    set("cjdh", c.cjdh);
-    set("cjcz", c.cjcz);
-    set("zjex", c.zje);
     return row;
 }
 
@@ -107,23 +76,17 @@ void setDate(PrintRow &row, const QDate &date)
 
 QString missingField(const ContractFields &c)
 {
-    if (c.cjmc.isEmpty())
-        return QStringLiteral("卖方不能为空");
-    if (c.khmc.isEmpty())
-        return QStringLiteral("买方不能为空");
-    if (c.htbh.isEmpty())
-        return QStringLiteral("合同编号不能为空");
-    if (c.qdrq.isEmpty())
-        return QStringLiteral("签订日期不能为空");
+    for (const ContractColumn &column : ContractColumn::all()) {
+        if (!column.required.isEmpty() && column.text(c).isEmpty())
+            return column.required;
+    }
     return QString();
 }
 
 SellerContacts sellerContacts(Tdbhouse *db)
 {
     Query *q = db->qcx;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select * from h_cjxx "));
+    q->prepare(QStringLiteral("select * from h_cjxx "));
     q->open();
     SellerContacts seller;
     if (!q->isEmpty()) {
@@ -180,25 +143,14 @@ void store(Tdbhouse *db, const PrintRow &row)
 {
     Transaction transaction(db);
     Query *del = db->qup;
-    del->close();
-    del->clear();
-    del->add(QStringLiteral("delete from h_htbdy   "));
+    del->prepare(QStringLiteral("delete from h_htbdy   "));
     del->exec();
 
+    const QStringList &columns = PrintRow::columns();
     Query *q = db->qin;
-    q->close();
-    q->clear();
-    // clang-format off
-    q->add(QStringLiteral("insert into h_htbdy(cjmc,khmc,htbh,qddz,qdrq,bdmc1,gg1,dw1,sl1,dj1,je1,bdmc2,gg2,dw2,sl2,dj2,je2 "));
-    q->add(QStringLiteral(" ,bdmc3,gg3,dw3,sl3,dj3,je3,bdmc4,gg4,dw4,sl4,dj4,je4 "));
-    q->add(QStringLiteral(" ,bdmc5,gg5,dw5,sl5,dj5,je5 "));
-    q->add(QStringLiteral(" ,zsl,zje,jhts,zy,jhfs,yffs,jsfs,qtyd,bzsm,khmc2,khdz,frdb,wtdlr,khdh,khcz,khyh,khkh,khyzbm,nf,yf,rr,czy,bx,djje,zddjh,cjdbr,cjfzr,cjlxdh,tqts,jhfs2,jhfs3,yffs2,djjedx,djsm,bzsm2,cjdh,cjcz,zjex )"));
-    q->add(QStringLiteral(" values(:cjmc,:khmc,:htbh,:qddz,:qdrq,:bdmc1,:gg1,:dw1,:sl1,:dj1,:je1,:bdmc2,:gg2,:dw2,:sl2,:dj2,:je2  "));
-    q->add(QStringLiteral("  ,:bdmc3,:gg3,:dw3,:sl3,:dj3,:je3,:bdmc4,:gg4,:dw4,:sl4,:dj4,:je4 "));
-    q->add(QStringLiteral(",:bdmc5,:gg5,:dw5,:sl5,:dj5,:je5 "));
-    q->add(QStringLiteral(" ,:zsl,:zje,:jhts,:zy,:jhfs,:yffs,:jsfs,:qtyd,:bzsm,:khmc2,:khdz,:frdb,:wtdlr,:khdh,:khcz,:khyh,:khkh,:khyzbm,:nf,:yf,:rr,:czy,:bx,:djje,:zddjh,:cjdbr,:cjfzr,:cjlxdh,:tqts,:jhfs2,:jhfs3,:yffs2,:djjedx,:djsm,:bzsm2,:cjdh,:cjcz,:zjex  )"));
-    // clang-format on
-    for (const QString &column : PrintRow::columns())
+    q->prepare(QStringLiteral("insert into h_htbdy(%1) values(:%2)")
+                   .arg(columns.join(u','), columns.join(QStringLiteral(",:"))));
+    for (const QString &column : columns)
         q->setParam(column, row.value(column));
     q->exec();
     transaction.commit();

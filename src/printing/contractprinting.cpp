@@ -1,6 +1,7 @@
 #include "contractprinting.h"
 
 #include "contractprint.h"
+#include "contractprinter.h"
 #include "dberror.h"
 #include "prompter.h"
 #include "reportdesigner.h"
@@ -146,14 +147,27 @@ bool reportDesign(const ContractFields &contract, QWidget *parent, Tdbhouse *db)
     }
 }
 
-} // namespace ContractPrinting
+namespace {
 
-void installContractPrinting()
+class EditorPrinter final : public ContractPrinter
 {
-    TFormxzhtr::setPrintPreviewHook([](TFormxzhtr *editor) {
+public:
+    void printPreview(TFormxzhtr *editor) override
+    {
         ContractPrinting::printPreview(editor->printedFields(), editor);
-    });
-    TFormxzhtr::setReportDesignHook([](TFormxzhtr *editor) {
+    }
+    void designReport(TFormxzhtr *editor) override
+    {
         ContractPrinting::reportDesign(editor->printedFields(), editor);
-    });
+    }
+};
+
+} // namespace
+
+ContractPrinter *printer()
+{
+    static EditorPrinter editorPrinter;
+    return &editorPrinter;
 }
+
+} // namespace ContractPrinting

@@ -2,6 +2,7 @@
 
 #include "contractfields.h"
 
+class ContractPrinter;
 class PrintRow;
 class QWidget;
 class ReportDesigner;
@@ -41,8 +42,9 @@ ReportDesigner *createDesigner(const ContractFields &contract,
                                QString *error,
                                Tdbhouse *db = nullptr);
 
-} // namespace ContractPrinting
+// The editor's printer: "打印预览" and "报表设计" above with the contract as
+// the editor prints it (TFormxzhtr::printedFields()), the editor as parent,
+// on the process's data module. One for the process; it holds nothing.
+ContractPrinter *printer();
 
-// Connects the contract editor's "打印预览" and "报表设计" to the commands
-// above, for every editor of the process. Call once at start-up.
-void installContractPrinting();
+} // namespace ContractPrinting

@@ -11,7 +11,8 @@
 class PrintRow
 {
 public:
-    // The columns in the order the insert names them.
+    // The columns, those of ContractColumn with a print caption in its
+    // order.
     static const QStringList &columns();
     // The captions the designer offers the columns under.
     static QList<ReportField> fields();

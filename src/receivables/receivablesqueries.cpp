@@ -10,15 +10,11 @@ namespace ReceivablesQueries {
 
 std::optional<QDate> dateCondition(const QString &text, const QString &label, QString *message)
 {
-    if (text.trimmed().isEmpty())
+    const std::optional<QDateTime> d
+        = TextFormat::dateField(text, label, TextFormat::DateUse::Condition, message);
+    if (!d)
         return std::nullopt;
-    const std::optional<QDate> d = TextFormat::parseStorableDate(text);
-    if (!d && message->isEmpty()) {
-        *message = QStringLiteral("%1“%2”不是有效的日期，请按 %3 的格式输入！")
-                       .arg(label, text, QStringLiteral("2024-03-05"));
-        return std::nullopt;
-    }
-    return d;
+    return d->date();
 }
 
 void openContracts(Tdbhouse *db, const ContractFilter &f)

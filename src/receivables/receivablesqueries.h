@@ -14,10 +14,10 @@ class Tdbhouse;
 // statements run unchanged on every backend. Failures throw DbError.
 namespace ReceivablesQueries {
 
-// A date condition as typed: nothing for an empty field, the date when the
-// text is one (a time after it is ignored), otherwise *message names the
-// field and the text. Dates the databases cannot all keep (before 1753) count
-// as no date.
+// A date condition as typed, read by TextFormat::dateField (DateUse::
+// Condition): nothing for an empty field, the day of the date when the text
+// is one (the receivables compare and store days: a time after it is
+// ignored), otherwise nothing and *message names the field and the text.
 std::optional<QDate> dateCondition(const QString &text, const QString &label, QString *message);
 
 // Conditions of the collections window's contract list.

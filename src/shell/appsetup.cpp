@@ -1,6 +1,5 @@
 #include "appsetup.h"
 
-#include "contractprinting.h"
 #include "prompter.h"
 #include "tglobal.h"
 
@@ -28,9 +27,6 @@ void prepare(QApplication &app)
         QApplication::installTranslator(translator);
     else
         delete translator;
-
-    // The contract editor prints through the report engine.
-    installContractPrinting();
 }
 
 bool settingsUsable(const TGlobal &settings)

@@ -1,11 +1,12 @@
 #include "taskwindow.h"
 
+#include "contractprinting.h"
 #include "tformcpcx.h"
 #include "tformhtcx.h"
-#include "tformtqcx.h"
 #include "tformhtskgl.h"
 #include "tformkhcx.h"
 #include "tformqtcs.h"
+#include "tformtqcx.h"
 #include "tformyskcx.h"
 #include "tformzxbz.h"
 #include "tuserfm.h"
@@ -16,12 +17,18 @@ QList<TaskWindow> taskWindows()
 {
     const QString basics = QStringLiteral("基础数据管理");
     const QString contracts = QStringLiteral("合同管理");
+    // The contract editors print through the report engine.
+    const TaskWindow::Factory contractList = [] {
+        auto *w = new TFormhtcx;
+        w->setPrinter(ContractPrinting::printer());
+        return w;
+    };
     // clang-format off
     return {
         {QStringLiteral("TFormcpcx"), basics, QStringLiteral("商品信息设置"), QStringLiteral("商品信息设置"), windowFactory<TFormcpcx>()},
         {QStringLiteral("TFormkhcx"), basics, QStringLiteral("客户信息表"), QStringLiteral("客户信息表"), windowFactory<TFormkhcx>()},
         {QStringLiteral("TFormqtcs"), basics, QStringLiteral("其它参数设置"), QString(), windowFactory<TFormqtcs>()},
-        {QStringLiteral("TFormhtcx"), contracts, QStringLiteral("合同管理"), QStringLiteral("合同管理"), windowFactory<TFormhtcx>()},
+        {QStringLiteral("TFormhtcx"), contracts, QStringLiteral("合同管理"), QStringLiteral("合同管理"), contractList},
         {QStringLiteral("TFormhtskgl"), contracts, QStringLiteral("合同收款情况管理"), QStringLiteral("合同收款情况"), windowFactory<TFormhtskgl>()},
         {QStringLiteral("TFormyskcx"), contracts, QStringLiteral("合同应收款查询统计"), QStringLiteral("应收款查询统计"), windowFactory<TFormyskcx>()},
         {QStringLiteral("Tformtqcx"), contracts, QStringLiteral("合同交货日期查询"), QStringLiteral("交货日期查询"), windowFactory<Tformtqcx>()},

@@ -88,9 +88,7 @@ public:
     Query *select(const QString &sql, const QVariantMap &params = {})
     {
         Query *q = db.qcx;
-        q->close();
-        q->clear();
-        q->add(sql);
+        q->prepare(sql);
         for (auto it = params.begin(); it != params.end(); ++it)
             q->setParam(it.key(), it.value());
         q->open();
@@ -110,9 +108,7 @@ public:
     void exec(const QString &sql, const QVariantMap &params = {})
     {
         Query *q = db.qup;
-        q->close();
-        q->clear();
-        q->add(sql);
+        q->prepare(sql);
         for (auto it = params.begin(); it != params.end(); ++it)
             q->setParam(it.key(), it.value());
         q->exec();

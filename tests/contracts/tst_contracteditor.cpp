@@ -1,5 +1,6 @@
 #include "contractfixture.h"
 #include "contractform.h"
+#include "contractprinter.h"
 #include "contractstore.h"
 #include "datefield.h"
 #include "docnumber.h"
@@ -81,12 +82,7 @@ class TestContractEditor : public QObject
 
 private Q_SLOTS:
     void init() { m_fx = std::make_unique<ContractFixture>(); }
-    void cleanup()
-    {
-        TFormxzhtr::setPrintPreviewHook({});
-        TFormxzhtr::setReportDesignHook({});
-        m_fx.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void resetGivesABlankContract()
     {
@@ -199,9 +195,7 @@ private Q_SLOTS:
         QVERIFY(ContractStore::save(&m_fx->db, r, m_fx->settings).saved);
 
         Query *list = m_fx->db.qhtcx;
-        list->close();
-        list->clear();
-        list->add(QStringLiteral("select * from h_htb"));
+        list->prepare(QStringLiteral("select * from h_htb"));
         list->open();
         TFormxzhtr e;
         e.prepareChange(*list);
@@ -224,6 +218,28 @@ private Q_SLOTS:
         QCOMPARE(e.form()->termsEdit()->toPlainText(), f.qtyd);
         QCOMPARE(text(e, "khyzbm"), f.khyzbm);
         QCOMPARE(text(e, "djje"), f.djje);
+    }
+
+    // Every field the editor holds comes back from the stored row as it was
+    // saved, the choices and the delivery days included.
+    void storedContractLoadsBackWhole()
+    {
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-9"));
+        f.jhfs = ContractFields::deliveryWays().at(2);
+        f.yffs = ContractFields::freightWays().at(1);
+        f.jhrq = QStringLiteral("2024-04-01");
+        f.khmc2 = QStringLiteral("上海宏达（盖章）");
+        ContractStore::SaveRequest r;
+        r.fields = f;
+        QVERIFY(ContractStore::save(&m_fx->db, r, m_fx->settings).saved);
+
+        Query *list = m_fx->db.qhtcx;
+        list->prepare(QStringLiteral("select * from h_htb"));
+        list->open();
+        TFormxzhtr e;
+        e.prepareChange(*list);
+        QCOMPARE(e.fields(), f);
     }
 
     void customerLookup()
@@ -382,9 +398,7 @@ private Q_SLOTS:
 
         // A change saved closes the editor.
         q = m_fx->db.qhtcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htb"));
+        q->prepare(QStringLiteral("select * from h_htb"));
         q->open();
         TFormxzhtr change;
         change.prepareChange(*q);
@@ -421,9 +435,7 @@ private Q_SLOTS:
             = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
         QVERIFY(ContractStore::save(&m_fx->db, stored, m_fx->settings).saved);
         Query *list = m_fx->db.qhtcx;
-        list->close();
-        list->clear();
-        list->add(QStringLiteral("select * from h_htb"));
+        list->prepare(QStringLiteral("select * from h_htb"));
         list->open();
         TFormxzhtr e;
         e.prepareChange(*list);
@@ -434,9 +446,7 @@ private Q_SLOTS:
         QVERIFY2(other.openConnection(m_fx->tdb.settings(), &error), qPrintable(error));
         if (deleteDeposit) {
             Query *q = other.qcx;
-            q->close();
-            q->clear();
-            q->add(QStringLiteral("select * from h_hkb"));
+            q->prepare(QStringLiteral("select * from h_hkb"));
             q->open();
             QVERIFY(ReceiptStore::remove(&other, ListedReceipt::fromCurrentRow(*q)));
         } else {
@@ -467,7 +477,7 @@ private Q_SLOTS:
         QCOMPARE(m_fx->count(QStringLiteral("h_hkb")), receipts);
     }
 
-    void printButtonsCallTheirHooks()
+    void printButtonsCallTheirPrinter()
     {
         TFormxzhtr e;
         e.prepareNew();
@@ -477,14 +487,18 @@ private Q_SLOTS:
         e.designButton()->click();
         QCOMPARE(m_fx->prompter.lastMessage(), QStringLiteral("打印功能尚未安装"));
 
-        QList<TFormxzhtr *> previews, designs;
-        TFormxzhtr::setPrintPreviewHook([&](TFormxzhtr *editor) { previews << editor; });
-        TFormxzhtr::setReportDesignHook([&](TFormxzhtr *editor) { designs << editor; });
+        struct Recorder : ContractPrinter
+        {
+            QList<TFormxzhtr *> previews, designs;
+            void printPreview(TFormxzhtr *editor) override { previews << editor; }
+            void designReport(TFormxzhtr *editor) override { designs << editor; }
+        } printer;
+        e.setPrinter(&printer);
         m_fx->prompter.reset();
         e.printButton()->click();
         e.designButton()->click();
-        QCOMPARE(previews, QList<TFormxzhtr *> { &e });
-        QCOMPARE(designs, QList<TFormxzhtr *> { &e });
+        QCOMPARE(printer.previews, QList<TFormxzhtr *> { &e });
+        QCOMPARE(printer.designs, QList<TFormxzhtr *> { &e });
         QVERIFY(m_fx->prompter.messages.isEmpty());
     }
 };

@@ -1,5 +1,6 @@
 #include "contractfixture.h"
 #include "contractform.h"
+#include "contractprinter.h"
 #include "datefield.h"
 #include "gridexport.h"
 #include "modaldriver.h"
@@ -284,6 +285,34 @@ private Q_SLOTS:
         QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("D"));
         QCOMPARE(m_fx->db.qhtcx->number(QStringLiteral("zje")), 900.0);
         QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3300"));
+    }
+
+    // The editors the list opens, for a new and for a stored contract, print
+    // with the list's printer.
+    void editorsPrintWithTheListsPrinter()
+    {
+        addFive();
+        struct Idle : ContractPrinter
+        {
+            void printPreview(TFormxzhtr *) override { }
+            void designReport(TFormxzhtr *) override { }
+        } printer;
+        TFormhtcx w;
+        w.setPrinter(&printer);
+        setConditions(w, QString(), QString(), QString(), QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        clickRow(w, 1);
+        for (const QString &button : { QStringLiteral("新增"), QStringLiteral("修改") }) {
+            ContractPrinter *used = nullptr;
+            ModalDriver::onNextModal([&used](QWidget *m) {
+                if (auto *e = qobject_cast<TFormxzhtr *>(m))
+                    used = e->printer();
+                static_cast<QDialog *>(m)->reject();
+            });
+            w.button(button)->click();
+            QVERIFY2(used == &printer, qPrintable(button));
+        }
     }
 
     void deleteAsksFirst_data()

@@ -287,6 +287,19 @@ private Q_SLOTS:
         QTest::newRow("delivery date") << "jhrq"
                                        << "下个月"
                                        << "交货日期“下个月”不是有效的日期，不能保存！";
+        // Dates the databases cannot all keep are refused as no date is.
+        QTest::newRow("signing date before 1753")
+            << "qdrq"
+            << "1752-12-31"
+            << "签订日期“1752-12-31”不是有效的日期，不能保存！";
+        QTest::newRow("delivery date after 9999")
+            << "jhrq"
+            << "10000-01-01"
+            << "交货日期“10000-01-01”不是有效的日期，不能保存！";
+        QTest::newRow("delivery time of no day")
+            << "jhrq"
+            << "2024-03-05 24:00"
+            << "交货日期“2024-03-05 24:00”不是有效的日期，不能保存！";
     }
     void conversionFailure()
     {

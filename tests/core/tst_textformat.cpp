@@ -4,6 +4,8 @@
 
 using namespace TextFormat;
 
+Q_DECLARE_METATYPE(TextFormat::DateUse)
+
 class TestTextFormat : public QObject
 {
     Q_OBJECT
@@ -96,6 +98,66 @@ private Q_SLOTS:
         QCOMPARE(v.has_value(), expected.isValid());
         if (v)
             QCOMPARE(*v, expected);
+    }
+
+    // The one rule for a date field that a command stores or compares: the
+    // years every database keeps, a blank field as no date, the first fault
+    // named, and the message of the use.
+    void dateFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<DateUse>("use");
+        QTest::addColumn<QString>("earlier"); // a fault named before
+        QTest::addColumn<QDateTime>("expected");
+        QTest::addColumn<QString>("message");
+        const QDateTime none;
+        const auto asked = [](const QString &text) {
+            return QStringLiteral("到“%1”不是有效的日期，请按 2024-03-05 的格式输入！").arg(text);
+        };
+        const auto refused = [](const QString &text) {
+            return QStringLiteral("到“%1”不是有效的日期，不能保存！").arg(text);
+        };
+        const DateUse c = DateUse::Condition;
+        const DateUse s = DateUse::Save;
+        QTest::newRow("empty: no date") << "" << c << "" << none << "";
+        QTest::newRow("blanks: no date") << "   " << s << "" << none << "";
+        QTest::newRow("a date") << " 2024-3-5 " << c << ""
+                                << QDateTime(QDate(2024, 3, 5), QTime(0, 0)) << "";
+        QTest::newRow("time kept")
+            << "2024-03-05 9:05" << s << "" << QDateTime(QDate(2024, 3, 5), QTime(9, 5)) << "";
+        QTest::newRow("first day of 1753")
+            << "1753-01-01" << s << "" << QDateTime(QDate(1753, 1, 1), QTime(0, 0)) << "";
+        QTest::newRow("last second of 9999")
+            << "9999-12-31 23:59:59" << c << "" << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))
+            << "";
+        QTest::newRow("1752, condition") << "1752-12-31" << c << "" << none << asked("1752-12-31");
+        QTest::newRow("1752, save") << "1752-12-31" << s << "" << none << refused("1752-12-31");
+        QTest::newRow("year 10000") << "10000-01-01" << s << "" << none << refused("10000-01-01");
+        QTest::newRow("year 1") << "0001-01-01" << c << "" << none << asked("0001-01-01");
+        QTest::newRow("30 February") << "2024-02-30" << s << "" << none << refused("2024-02-30");
+        QTest::newRow("hour 25") << "2024-03-05 25:00" << c << "" << none
+                                 << asked("2024-03-05 25:00");
+        QTest::newRow("slashes") << "2024/03/05" << c << "" << none << asked("2024/03/05");
+        QTest::newRow("words") << "下个月" << s << "" << none << refused("下个月");
+        QTest::newRow("earlier fault kept")
+            << "下个月" << c << "从: earlier" << none << "从: earlier";
+        QTest::newRow("good date, earlier fault kept")
+            << "2024-03-05" << c << "从: earlier" << QDateTime(QDate(2024, 3, 5), QTime(0, 0))
+            << "从: earlier";
+    }
+    void dateFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(DateUse, use);
+        QFETCH(QString, earlier);
+        QFETCH(QDateTime, expected);
+        QFETCH(QString, message);
+        QString m = earlier;
+        const std::optional<QDateTime> v = dateField(text, QStringLiteral("到"), use, &m);
+        QCOMPARE(v.has_value(), expected.isValid());
+        if (v)
+            QCOMPARE(*v, expected);
+        QCOMPARE(m, message);
     }
 
     void datesAsText()

@@ -94,18 +94,14 @@ class TestContractPrint : public QObject
     void exec(const QString &sql)
     {
         Query *q = m_db->qup;
-        q->close();
-        q->clear();
-        q->add(sql);
+        q->prepare(sql);
         q->exec();
     }
     void setSeller(const QString &agent, const QString &manager, const QString &phone)
     {
         exec(QStringLiteral("delete from h_cjxx"));
         Query *q = m_db->qin;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("insert into h_cjxx(wtdbr,qyfzr,lxdh) values(:a,:b,:c)"));
+        q->prepare(QStringLiteral("insert into h_cjxx(wtdbr,qyfzr,lxdh) values(:a,:b,:c)"));
         q->setParam(QStringLiteral("a"), agent);
         q->setParam(QStringLiteral("b"), manager);
         q->setParam(QStringLiteral("c"), phone);
@@ -122,9 +118,7 @@ class TestContractPrint : public QObject
     Query *printTable()
     {
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htbdy"));
+        q->prepare(QStringLiteral("select * from h_htbdy"));
         q->open();
         return q;
     }
@@ -377,11 +371,8 @@ private Q_SLOTS:
         QVERIFY(prompter.messages.isEmpty());
         // Printing saves nothing.
         Query *q = m_db->qcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select count(*) as expr1001 from h_htb"));
-        q->open();
-        QCOMPARE(q->whole(QStringLiteral("expr1001")), 0);
+        q->prepare(QStringLiteral("select count(*) as expr1001 from h_htb"));
+        QCOMPARE(q->scalar().toLongLong(), 0);
     }
 
     void refusals_data()
@@ -552,9 +543,7 @@ private Q_SLOTS:
     {
         DemoData::fill(m_db.get(), 3);
         Query *q = m_db->qhtcx;
-        q->close();
-        q->clear();
-        q->add(QStringLiteral("select * from h_htb order by zddjh"));
+        q->prepare(QStringLiteral("select * from h_htb order by zddjh"));
         q->open();
         QVERIFY(!q->isEmpty());
         const ContractFields c = ContractFields::fromRow(*q);
@@ -590,9 +579,9 @@ private Q_SLOTS:
 
     void editorButtonsAreWired()
     {
-        installContractPrinting();
         ScriptedPrompter prompter;
         TFormxzhtr editor;
+        editor.setPrinter(ContractPrinting::printer());
         editor.prepareNew();
         editor.form()->edit(QStringLiteral("cjmc"))->setText(QStringLiteral("上海宏达"));
         editor.form()->edit(QStringLiteral("khmc"))->setText(QStringLiteral("杭州华信"));
@@ -656,11 +645,10 @@ private Q_SLOTS:
         QVERIFY(ContractStore::save(m_db.get(), r, *m_settings).saved);
         if (payment != 0) {
             Query *q = m_db->qin;
-            q->close();
-            q->clear();
-            q->add(QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz)"
-                                  " values('HK24030600100001','',:htbh,'货款',:hkje,:djrq,"
-                                  "'admin','','','应收款')"));
+            q->prepare(
+                QStringLiteral("insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz)"
+                               " values('HK24030600100001','',:htbh,'货款',:hkje,:djrq,"
+                               "'admin','','','应收款')"));
             q->setParam(QStringLiteral("htbh"), r.fields.htbh);
             q->setParam(QStringLiteral("hkje"), payment);
             q->setParam(QStringLiteral("djrq"), QDate(2024, 3, 6));
@@ -668,14 +656,12 @@ private Q_SLOTS:
             ContractAmounts::settle(m_db.get(), r.fields.htbh);
         }
 
-        installContractPrinting();
         ScriptedPrompter prompter;
         Query *list = m_db->qhtcx;
-        list->close();
-        list->clear();
-        list->add(QStringLiteral("select * from h_htb"));
+        list->prepare(QStringLiteral("select * from h_htb"));
         list->open();
         TFormxzhtr editor;
+        editor.setPrinter(ContractPrinting::printer());
         editor.prepareChange(*list);
         if (!typed.isEmpty())
             editor.form()->edit(QStringLiteral("djje"))->setText(typed);

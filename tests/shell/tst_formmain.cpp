@@ -1,12 +1,15 @@
+#include "contractprinting.h"
 #include "modaldriver.h"
 #include "navigationpanel.h"
 #include "operatorcursor.h"
 #include "passwordbox.h"
 #include "scriptedprompter.h"
 #include "session.h"
+#include "taskwindow.h"
 #include "tdbhouse.h"
 #include "testdb.h"
 #include "textformat.h"
+#include "tformhtcx.h"
 #include "tformmain.h"
 #include "tglobal.h"
 #include "tloginfm.h"
@@ -317,6 +320,26 @@ private Q_SLOTS:
                                 main.statusPanelText(2), main.statusPanelText(3) }),
                  (QStringList { "当前操作员：", "admin", "日期：",
                                 TextFormat::date(QDate::currentDate()) }));
+    }
+
+    // The contract list of the menu hands the report engine's printer to
+    // its editors.
+    void contractListPrintsThroughTheReportEngine()
+    {
+        TestDatabase tdb(QStringLiteral("sqlite"));
+        Tdbhouse db(QStringLiteral("contracts"));
+        QString error;
+        QVERIFY2(db.open(tdb.settings(), &error), qPrintable(error));
+        for (const TaskWindow &t : taskWindows()) {
+            if (t.className != QLatin1String("TFormhtcx"))
+                continue;
+            std::unique_ptr<QWidget> w(t.factory());
+            auto *list = qobject_cast<TFormhtcx *>(w.get());
+            QVERIFY(list);
+            QCOMPARE(list->printer(), ContractPrinting::printer());
+            return;
+        }
+        QFAIL("no contract list");
     }
 
     // Three wrong old passwords in the operator window end the session: the
