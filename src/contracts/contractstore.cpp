@@ -68,17 +68,6 @@ void keepDefaults(const ContractFields &f, TGlobal &settings)
     settings.save();
 }
 
-// The contract's texts as they are stored: an empty field is an empty text,
-// never NULL.
-ContractFields storable(ContractFields f)
-{
-    for (const ContractColumn &c : ContractColumn::all()) {
-        if (c.hasField() && c.text(f).isNull())
-            c.text(f) = QStringLiteral("");
-    }
-    return f;
-}
-
 // Converts the numbers, then the dates, each in the order of the columns;
 // the first text that is no number or date refuses the save.
 std::variant<Converted, SaveResult> convert(const ContractFields &f)
@@ -120,7 +109,7 @@ public:
     Saver(Tdbhouse *db, const SaveRequest &request, TGlobal &settings)
         : m_db(db)
         , m_request(request)
-        , m_f(storable(request.fields))
+        , m_f(request.fields)
         , m_operator(request.operatorCode.isNull() ? QStringLiteral("") : request.operatorCode)
         , m_priceMemory(settings.strjyjg == QStringLiteral("是"))
     {
