@@ -176,7 +176,7 @@ class TestBadInput : public QObject
         Query *q = list->query();
         QCOMPARE(q->rowCount(), 1);
         QCOMPARE(q->text(column), stored);
-        list->setColumns({ { column, QStringLiteral("内容"), 80 } });
+        list->setColumns({ { column, QStringLiteral("内容") } });
         QTableView view;
         view.setModel(list);
         const QString file = m_dir->filePath(column + QStringLiteral(".xls"));
