@@ -156,8 +156,8 @@ void TFormxzhtr::prepareChange(const Query &row)
 void TFormxzhtr::reset()
 {
     Tdbhouse *db = Tdbhouse::instance();
-    setText("zddjh", DocNumber::nextContractNumber(db));
-    setText("htbh", DocNumber::nextContractNumber(db));
+    setText("zddjh", DocNumber::nextContractNumber(db, session().userId));
+    setText("htbh", DocNumber::nextContractNumber(db, session().userId));
 
     // The buyer goes first, so that clearing the lines computes nothing.
     for (const char *column : { "cjmc", "khmc", "jhts", "jhrq", "qddz" })
@@ -375,6 +375,7 @@ bool TFormxzhtr::save()
     request.loadedIid = m_loadedIid;
     request.loadedDeposit = m_loadedDeposit;
     request.operatorCode = session().operatorCode;
+    request.userId = session().userId;
     const ContractStore::SaveResult r
         = ContractStore::save(Tdbhouse::instance(), request, *TGlobal::instance());
     if (!r.saved) {
