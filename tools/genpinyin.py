@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Writes src/data/pinyintable.inc: the syllable table and the reading index
-of the GBK double-byte codes used by src/data/pinyin.cpp.
+"""Writes src/text/pinyintable.inc: the syllable table and the reading index
+of the GBK double-byte codes used by src/text/pinyin.cpp.
 
 The readings come from Debian's golang-github-mozillazg-go-pinyin-dev
 (pinyin_dict.go, code point -> readings with tone marks, MIT licence).
@@ -18,7 +18,7 @@ import unicodedata
 
 DEFAULT_DICT = "/usr/share/gocode/src/github.com/mozillazg/go-pinyin/pinyin_dict.go"
 DEFAULT_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                           "..", "src", "data", "pinyintable.inc")
+                           "..", "src", "text", "pinyintable.inc")
 
 # Characters with several readings whose usual reading in goods names is not
 # the first one of the source, or that we want fixed whatever the source says.

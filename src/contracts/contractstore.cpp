@@ -150,7 +150,7 @@ public:
             const QString drawn = m_f.zddjh;
             const QString typed = m_f.htbh;
             m_f.zddjh = DocNumber::insertWithNumber(
-                m_db, DocNumber::Kind::Contract,
+                m_db, DocNumber::Kind::Contract, m_request.userId,
                 [&](const QString &number) {
                     // Another client took the number meanwhile: the contract
                     // number follows the automatic number it was drawn with.
@@ -215,7 +215,7 @@ private:
         q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
         if (q->scalar().toLongLong() == 0)
             return;
-        const QString fresh = DocNumber::nextContractNumber(m_db);
+        const QString fresh = DocNumber::nextContractNumber(m_db, m_request.userId);
         if (m_f.htbh == m_f.zddjh)
             m_f.htbh = fresh;
         m_f.zddjh = fresh;
@@ -370,7 +370,7 @@ private:
 
     void insertDeposit(const Converted &v)
     {
-        DocNumber::insertWithNumber(m_db, DocNumber::Kind::Receipt, [&](const QString &number) {
+        DocNumber::insertWithNumber(m_db, DocNumber::Kind::Receipt, {}, [&](const QString &number) {
             Query *q = m_db->qin;
             q->prepare(QStringLiteral(
                 "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"

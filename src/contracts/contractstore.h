@@ -29,6 +29,7 @@ struct SaveRequest
     // then. A field that still holds that amount leaves the receipts alone.
     QString loadedDeposit;
     QString operatorCode; // stored as czy of the contract and the receipt
+    QString userId; // the operator's, part of a contract number drawn anew
 };
 
 struct SaveResult

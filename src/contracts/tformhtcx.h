@@ -1,8 +1,8 @@
 #pragma once
 
 #include "contractqueries.h"
+#include "gridcolumn.h"
 #include "listwindow.h"
-#include "querymodel.h"
 
 #include <optional>
 

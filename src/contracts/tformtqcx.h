@@ -1,7 +1,7 @@
 #pragma once
 
+#include "gridcolumn.h"
 #include "listwindow.h"
-#include "querymodel.h"
 
 class QLineEdit;
 class QPushButton;

@@ -136,8 +136,8 @@ void TFormxzhtr::prepareChange(const Query &row)
 void TFormxzhtr::reset()
 {
     Tdbhouse *db = Tdbhouse::instance();
-    const QString zddjh = DocNumber::nextContractNumber(db);
-    const QString htbh = DocNumber::nextContractNumber(db);
+    const QString zddjh = DocNumber::nextContractNumber(db, session().userId);
+    const QString htbh = DocNumber::nextContractNumber(db, session().userId);
 
     // In the order of the columns: the buyer goes before the lines, so that
     // clearing the lines computes nothing. The choices stay as they are.
@@ -265,6 +265,7 @@ bool TFormxzhtr::save()
     request.loadedIid = m_loadedIid;
     request.loadedDeposit = m_loadedDeposit;
     request.operatorCode = session().operatorCode;
+    request.userId = session().userId;
     const ContractStore::SaveResult r
         = ContractStore::save(Tdbhouse::instance(), request, *TGlobal::instance());
     if (!r.saved) {

@@ -80,7 +80,7 @@ QString check(const Customer &c)
     return QString();
 }
 
-Saved save(Tdbhouse *db, Customer &c, Mode mode, QString *refusal)
+Saved save(Tdbhouse *db, Customer &c, Mode mode, const QString &userId, QString *refusal)
 {
     const QString problem = check(c);
     if (!problem.isEmpty()) {
@@ -93,7 +93,8 @@ Saved save(Tdbhouse *db, Customer &c, Mode mode, QString *refusal)
         // The number shown may have been taken by another client since it
         // was drawn: then the next free one is stored.
         c.djh = DocNumber::insertWithNumber(
-            db, DocNumber::Kind::Customer, [&](const QString &djh) { insert(db, c, djh); }, c.djh);
+            db, DocNumber::Kind::Customer, userId, [&](const QString &djh) { insert(db, c, djh); },
+            c.djh);
         return Saved::Added;
     }
 

@@ -51,9 +51,10 @@ QString check(const Customer &c);
 // row with the number (delete and insert in one transaction; a customer that
 // is no longer stored is added again under its number). A new customer is
 // inserted under its number, or under the next free one when another client
-// took it meanwhile; c.djh receives the number stored. Throws DbError when the
-// database fails; nothing is changed then.
-Saved save(Tdbhouse *db, Customer &c, Mode mode, QString *refusal = nullptr);
+// took it meanwhile (drawn for userId, the user id of the operator saving);
+// c.djh receives the number stored. Throws DbError when the database fails;
+// nothing is changed then.
+Saved save(Tdbhouse *db, Customer &c, Mode mode, const QString &userId, QString *refusal = nullptr);
 
 // Deletes the customer with the number; returns the rows deleted.
 int remove(Tdbhouse *db, const QString &djh);

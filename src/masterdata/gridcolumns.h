@@ -1,6 +1,6 @@
 #pragma once
 
-#include "querymodel.h"
+#include "gridcolumn.h"
 
 // The columns of the master-data grids.
 namespace GridColumns {

@@ -76,7 +76,7 @@ TFormxzkh::TFormxzkh(QWidget *parent)
 
 void TFormxzkh::refill()
 {
-    const QString number = DocNumber::nextCustomerNumber(Tdbhouse::instance());
+    const QString number = DocNumber::nextCustomerNumber(Tdbhouse::instance(), session().userId);
     CustomerStore::Customer empty;
     empty.djh = number;
     fill(empty);
@@ -126,7 +126,7 @@ void TFormxzkh::save()
     runCommand(this, [this, db] {
         CustomerStore::Customer c = customer();
         QString refusal;
-        switch (CustomerStore::save(db, c, m_mode, &refusal)) {
+        switch (CustomerStore::save(db, c, m_mode, session().userId, &refusal)) {
         case CustomerStore::Saved::Refused:
             Prompter::instance()->warn(refusal, this);
             break;

@@ -3,12 +3,12 @@
 #include "operatorstore.h"
 #include "passwordbox.h"
 #include "prompter.h"
+#include "screencentre.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 Tmmlr1_fm::Tmmlr1_fm(const QString &code, QWidget *parent)
     : QDialog(parent,
@@ -86,8 +86,7 @@ void Tmmlr1_fm::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     m_old->setFocus();
 }
 

@@ -69,7 +69,7 @@ QString record(Tdbhouse *db, const NewReceipt &receipt)
                                  .arg(receipt.contractNumber));
     }
     const QString number = DocNumber::insertWithNumber(
-        db, DocNumber::Kind::Receipt,
+        db, DocNumber::Kind::Receipt, QString(),
         [db, &receipt](const QString &n) { insertReceipt(db, receipt, n); }, receipt.number);
     ContractAmounts::settle(db, receipt.contractNumber);
     if (!receipt.note.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "querymodel.h"
+#include "gridcolumn.h"
 #include "receivablesqueries.h"
 
 #include <QWidget>

@@ -6,6 +6,7 @@
 #include "query.h"
 #include "receiptstore.h"
 #include "receivablesqueries.h"
+#include "screencentre.h"
 #include "session.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 ReceiptContract ReceiptContract::fromCurrentRow(const Query &q)
 {
@@ -143,8 +143,7 @@ TFormxzhk::TFormxzhk(QWidget *parent)
 void TFormxzhk::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 QLineEdit *TFormxzhk::readOnlyField()

@@ -15,8 +15,14 @@ GridBinder::GridBinder(QTableView *view, QueryModel *model)
 GridBinder *GridBinder::bind(QTableView *view, QueryModel *model, const QList<GridColumn> &columns)
 {
     auto *b = new GridBinder(view, model);
-    if (!columns.isEmpty())
-        model->setColumns(columns);
+    if (!columns.isEmpty()) {
+        QList<QueryModel::Column> shown;
+        shown.reserve(columns.size());
+        for (const GridColumn &c : columns)
+            shown.append({ c.field, c.title });
+        model->setColumns(shown);
+        b->m_columns = columns;
+    }
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -62,10 +68,9 @@ GridBinder *GridBinder::bind(QTableView *view, QueryModel *model, const QList<Gr
 
 void GridBinder::applyWidths()
 {
-    const QList<GridColumn> &cols = m_model->columns();
-    for (int c = 0; c < cols.size(); ++c) {
-        m_view->setColumnWidth(c, cols[c].width);
-        m_view->setColumnHidden(c, !cols[c].visible);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        m_view->setColumnWidth(c, m_columns[c].width);
+        m_view->setColumnHidden(c, !m_columns[c].visible);
     }
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "gridcolumn.h"
 #include "querymodel.h"
 
+#include <QList>
 #include <QObject>
 
 class QTableView;
 
 // Binds a read-only grid to a list object's data source: the columns of the
-// window's column table, fixed row heights, one selected row that is the
+// window's column table (fields and titles to the model, widths and hidden
+// columns to the grid), fixed row heights, one selected row that is the
 // object's current row (both ways).
 class GridBinder : public QObject
 {
@@ -31,5 +34,6 @@ private:
 
     QTableView *m_view;
     QueryModel *m_model;
+    QList<GridColumn> m_columns;
     bool m_syncing = false;
 };

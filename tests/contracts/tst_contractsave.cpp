@@ -33,6 +33,7 @@ class TestContractSave : public QObject
         if (mode == Mode::Change && loadedDeposit.isNull())
             r.loadedDeposit = paidShown(iid);
         r.operatorCode = QStringLiteral("admin");
+        r.userId = session().userId;
         return ContractStore::save(&m_fx->db, r, m_fx->settings);
     }
 
@@ -492,7 +493,7 @@ private Q_SLOTS:
     void newContractNeverReplacesAStoredOne()
     {
         QFETCH(bool, typedNumber);
-        const QString drawn = DocNumber::nextContractNumber(&m_fx->db);
+        const QString drawn = DocNumber::nextContractNumber(&m_fx->db, session().userId);
         ContractFields other = ContractFixture::sample(drawn, drawn);
         other.khmc = QStringLiteral("另一位买方");
         other.djje = QStringLiteral("0");

@@ -50,7 +50,7 @@ class TestCustomers : public QObject
                                      QStringLiteral("C2")),
                             customer(QStringLiteral("广州华信"), QStringLiteral("021-5555"),
                                      QStringLiteral("C3")) })
-            QCOMPARE(CustomerStore::save(db(), c, CustomerStore::Mode::Change),
+            QCOMPARE(CustomerStore::save(db(), c, CustomerStore::Mode::Change, QString()),
                      CustomerStore::Saved::Added);
     }
 
@@ -212,13 +212,13 @@ private Q_SLOTS:
 
         Customer empty = customer(QString(), QStringLiteral("1"), QStringLiteral("C1"));
         QString refusal;
-        QCOMPARE(CustomerStore::save(db(), empty, CustomerStore::Mode::Change, &refusal),
+        QCOMPARE(CustomerStore::save(db(), empty, CustomerStore::Mode::Change, QString(), &refusal),
                  CustomerStore::Saved::Refused);
         QCOMPARE(refusal, QStringLiteral("客户名称不能为空！"));
 
         Customer bad = customer(QStringLiteral("坏"), QStringLiteral("1"), QStringLiteral("C1"));
-        QVERIFY_THROWS_EXCEPTION(DbError,
-                                 CustomerStore::save(db(), bad, CustomerStore::Mode::Change));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, CustomerStore::save(db(), bad, CustomerStore::Mode::Change, QString()));
         QCOMPARE(stored(), before);
 
         // Through the editor: the error is shown and the editor stays open.
@@ -247,7 +247,7 @@ private Q_SLOTS:
         // Another client stores a customer under the same number.
         Customer other
             = customer(QStringLiteral("别的客户"), QStringLiteral("1"), prefix + "00001");
-        QCOMPARE(CustomerStore::save(db(), other, CustomerStore::Mode::New),
+        QCOMPARE(CustomerStore::save(db(), other, CustomerStore::Mode::New, QStringLiteral("007")),
                  CustomerStore::Saved::Added);
 
         editor.findChild<QLineEdit *>(QStringLiteral("khmc"))->setText(QStringLiteral("我的客户"));

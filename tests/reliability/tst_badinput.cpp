@@ -176,7 +176,7 @@ class TestBadInput : public QObject
         Query *q = list->query();
         QCOMPARE(q->rowCount(), 1);
         QCOMPARE(q->text(column), stored);
-        list->setColumns({ { column, QStringLiteral("内容"), 80 } });
+        list->setColumns({ { column, QStringLiteral("内容") } });
         QTableView view;
         view.setModel(list);
         const QString file = m_dir->filePath(column + QStringLiteral(".xls"));
@@ -490,7 +490,7 @@ private Q_SLOTS:
             c.khmc = kind == QLatin1String("customer name") ? text : QStringLiteral("客户");
             c.khdz = kind == QLatin1String("customer address") ? text : QStringLiteral("地址");
             c.djh = QStringLiteral("C1");
-            QCOMPARE(CustomerStore::save(m_db.get(), c, CustomerStore::Mode::Change),
+            QCOMPARE(CustomerStore::save(m_db.get(), c, CustomerStore::Mode::Change, QString()),
                      CustomerStore::Saved::Added);
             stored = value(kind == QLatin1String("customer name")
                                ? QStringLiteral("select khmc from h_khxxb")
@@ -581,7 +581,7 @@ private Q_SLOTS:
         customer.khmc = text;
         customer.khdz = text;
         customer.djh = QStringLiteral("C1");
-        QCOMPARE(CustomerStore::save(m_db.get(), customer, CustomerStore::Mode::Change),
+        QCOMPARE(CustomerStore::save(m_db.get(), customer, CustomerStore::Mode::Change, QString()),
                  CustomerStore::Saved::Added);
         for (int round = 0; round < 2; ++round) {
             CustomerStore::search(m_db->qkhcx, QString(), QString());
@@ -590,8 +590,9 @@ private Q_SLOTS:
             if (!shownAndExported(m_db->qkhcx_s, QStringLiteral("khmc"), stored))
                 return;
             CustomerStore::Customer listed = CustomerStore::fromCurrentRow(m_db->qkhcx);
-            QCOMPARE(CustomerStore::save(m_db.get(), listed, CustomerStore::Mode::Change),
-                     CustomerStore::Saved::Changed);
+            QCOMPARE(
+                CustomerStore::save(m_db.get(), listed, CustomerStore::Mode::Change, QString()),
+                CustomerStore::Saved::Changed);
         }
 
         QCOMPARE(
@@ -714,7 +715,7 @@ private Q_SLOTS:
             CustomerStore::Customer c;
             c.khmc = name;
             c.djh = QStringLiteral("C%1").arg(n);
-            QCOMPARE(CustomerStore::save(m_db.get(), c, CustomerStore::Mode::Change),
+            QCOMPARE(CustomerStore::save(m_db.get(), c, CustomerStore::Mode::Change, QString()),
                      CustomerStore::Saved::Added);
             QCOMPARE(GoodsStore::save(m_db.get(),
                                       { name, QStringLiteral("M%1").arg(n), QStringLiteral("台"),

@@ -97,6 +97,7 @@ class TestConcurrency : public QObject
             f.zje = QStringLiteral("100000");
             f.djje = QString::number(i * 100);
             r.operatorCode = session().operatorCode;
+            r.userId = session().userId;
             const ContractStore::SaveResult saved = ContractStore::save(m_db.get(), r, *m_settings);
             if (!saved.saved)
                 qFatal("seed contract not saved: %s", qPrintable(saved.message));

@@ -154,8 +154,9 @@ class TestEmbeddedFile : public QObject
     {
         CustomerStore::Customer c;
         c.khmc = name;
-        c.djh = DocNumber::nextCustomerNumber(db);
-        QCOMPARE(CustomerStore::save(db, c, CustomerStore::Mode::New), CustomerStore::Saved::Added);
+        c.djh = DocNumber::nextCustomerNumber(db, session().userId);
+        QCOMPARE(CustomerStore::save(db, c, CustomerStore::Mode::New, session().userId),
+                 CustomerStore::Saved::Added);
     }
 
     static QStringList column(Tdbhouse *db, const QString &sql)

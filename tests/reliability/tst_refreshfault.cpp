@@ -180,7 +180,7 @@ private Q_SLOTS:
                 CustomerStore::Customer c;
                 c.khmc = QStringLiteral("上海宏达");
                 c.djh = QStringLiteral("C1");
-                QCOMPARE(CustomerStore::save(m_db.get(), c, CustomerStore::Mode::Change),
+                QCOMPARE(CustomerStore::save(m_db.get(), c, CustomerStore::Mode::Change, QString()),
                          CustomerStore::Saved::Added);
             }
             list = std::make_unique<TFormkhcx>();

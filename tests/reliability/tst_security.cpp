@@ -311,7 +311,7 @@ private Q_SLOTS:
         c.khmc = QStringLiteral("宏达机械");
         c.khdh = QStringLiteral("bob");
         c.djh = QStringLiteral("C1");
-        QCOMPARE(CustomerStore::save(m_db.get(), c, CustomerStore::Mode::Change),
+        QCOMPARE(CustomerStore::save(m_db.get(), c, CustomerStore::Mode::Change, QString()),
                  CustomerStore::Saved::Added);
 
         QTemporaryDir dir;

@@ -109,6 +109,7 @@ public:
         f.zje = QStringLiteral("5040");
         f.djje = QStringLiteral("1000");
         r.operatorCode = session().operatorCode;
+        r.userId = session().userId;
         QVERIFY(ContractStore::save(m_db, r, *m_settings).saved);
 
         NewReceipt receipt;
@@ -123,7 +124,7 @@ public:
         c.khmc = f.khmc;
         c.khdz = QStringLiteral("上海市人民路1号");
         c.djh = QStringLiteral("2024030500700001");
-        QCOMPARE(CustomerStore::save(m_db, c, CustomerStore::Mode::New),
+        QCOMPARE(CustomerStore::save(m_db, c, CustomerStore::Mode::New, session().userId),
                  CustomerStore::Saved::Added);
         QCOMPARE(GoodsStore::save(m_db,
                                   { QStringLiteral("离心水泵"), QStringLiteral("IS65"),

@@ -51,9 +51,9 @@ int main(int argc, char *argv[])
         CustomerStore::Customer c;
         c.khmc = line.mid(4);
         try {
-            c.djh = DocNumber::nextCustomerNumber(&db);
+            c.djh = DocNumber::nextCustomerNumber(&db, session().userId);
             QString refusal;
-            if (CustomerStore::save(&db, c, CustomerStore::Mode::New, &refusal)
+            if (CustomerStore::save(&db, c, CustomerStore::Mode::New, session().userId, &refusal)
                 == CustomerStore::Saved::Refused)
                 out << "error " << refusal << '\n';
             else

@@ -139,8 +139,9 @@ void StressWorker::saveContract()
     f.djje = QString::number(m_random.bounded(3) * 50);
     request.mode = ContractStore::Mode::New;
     request.operatorCode = session().operatorCode;
+    request.userId = session().userId;
     try {
-        f.zddjh = DocNumber::nextContractNumber(m_db);
+        f.zddjh = DocNumber::nextContractNumber(m_db, request.userId);
         const ContractStore::SaveResult r = ContractStore::save(m_db, request, *m_settings);
         if (r.saved) {
             line({ QStringLiteral("contract"), r.htbh, r.zddjh });
@@ -164,9 +165,9 @@ void StressWorker::addCustomer()
     c.khmc = QStringLiteral("客户%1-%2").arg(m_id).arg(++m_customers);
     c.khdh = QStringLiteral("010-%1").arg(m_customers);
     try {
-        c.djh = DocNumber::nextCustomerNumber(m_db);
+        c.djh = DocNumber::nextCustomerNumber(m_db, session().userId);
         QString refusal;
-        if (CustomerStore::save(m_db, c, CustomerStore::Mode::New, &refusal)
+        if (CustomerStore::save(m_db, c, CustomerStore::Mode::New, session().userId, &refusal)
             == CustomerStore::Saved::Refused) {
             failed(Customer, refusal);
             return;

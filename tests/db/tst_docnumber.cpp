@@ -1,6 +1,5 @@
 #include "docnumber.h"
 #include "query.h"
-#include "session.h"
 #include "tdbhouse.h"
 #include "testdb.h"
 #include "transaction.h"
@@ -122,9 +121,12 @@ class TestDocNumber : public QObject
         return db;
     }
 
+    // The user id of the operator the tests draw numbers for.
+    static QString userId() { return QStringLiteral("007"); }
+
     static QString today(Kind kind)
     {
-        return DocNumber::prefix(kind, QDate::currentDate(), session().userId);
+        return DocNumber::prefix(kind, QDate::currentDate(), userId());
     }
 
 private Q_SLOTS:
@@ -141,7 +143,6 @@ private Q_SLOTS:
             m_db->qup->prepare(QStringLiteral("delete from ") + QLatin1String(table));
             m_db->qup->exec();
         }
-        session().userId = QStringLiteral("007");
     }
     void cleanup() { m_db.reset(); }
 
@@ -231,13 +232,12 @@ private Q_SLOTS:
                  QStringLiteral("2024030500700010"));
     }
 
-    void todayAndLoggedInOperator()
+    void todayAndTheOperatorGiven()
     {
-        session().userId = QStringLiteral("042");
         const QDate before = QDate::currentDate();
         const QString receipt = DocNumber::nextReceiptNumber(m_db.get());
-        const QString customer = DocNumber::nextCustomerNumber(m_db.get());
-        const QString contract = DocNumber::nextContractNumber(m_db.get());
+        const QString customer = DocNumber::nextCustomerNumber(m_db.get(), QStringLiteral("042"));
+        const QString contract = DocNumber::nextContractNumber(m_db.get(), QStringLiteral("042"));
         const QDate after = QDate::currentDate();
         // The client's clock (either side of a midnight during the test).
         const auto is = [&](const QString &number, const QString &head, const QString &tail) {
@@ -266,7 +266,7 @@ private Q_SLOTS:
         store(m_db.get(), kind, p + QStringLiteral("99998"));
         store(m_db.get(), kind, p + QStringLiteral("99999"));
         try {
-            DocNumber::next(m_db.get(), kind);
+            DocNumber::next(m_db.get(), kind, userId());
             QFAIL("a number was drawn after 99999");
         } catch (const DocNumberExhausted &e) {
             QVERIFY2(e.message().contains(DocNumber::kindName(kind)), qPrintable(e.message()));
@@ -275,7 +275,7 @@ private Q_SLOTS:
         int calls = 0;
         QVERIFY_THROWS_EXCEPTION(
             DocNumberExhausted,
-            DocNumber::insertWithNumber(m_db.get(), kind, [&](const QString &n) {
+            DocNumber::insertWithNumber(m_db.get(), kind, userId(), [&](const QString &n) {
                 ++calls;
                 store(m_db.get(), kind, n);
             }));
@@ -303,11 +303,12 @@ private Q_SLOTS:
         QString theirs;
         QString ours;
         try {
-            ours = DocNumber::insertWithNumber(m_db.get(), kind, [&](const QString &n) {
+            ours = DocNumber::insertWithNumber(m_db.get(), kind, userId(), [&](const QString &n) {
                 tried << n;
                 if (tried.size() == 1) {
                     theirs = DocNumber::insertWithNumber(
-                        other.get(), kind, [&](const QString &m) { store(other.get(), kind, m); });
+                        other.get(), kind, userId(),
+                        [&](const QString &m) { store(other.get(), kind, m); });
                 }
                 store(m_db.get(), kind, n);
             });
@@ -340,7 +341,7 @@ private Q_SLOTS:
             tx.emplace(m_db.get());
         int calls = 0;
         try {
-            DocNumber::insertWithNumber(m_db.get(), kind, [&](const QString &n) {
+            DocNumber::insertWithNumber(m_db.get(), kind, userId(), [&](const QString &n) {
                 ++calls;
                 store(m_db.get(), kind, n);
                 // A second statement of the same store, refused because the
@@ -377,7 +378,7 @@ private Q_SLOTS:
         auto other = openClient(QStringLiteral("client-b"));
         int calls = 0;
         try {
-            DocNumber::insertWithNumber(m_db.get(), Kind::Receipt, [&](const QString &n) {
+            DocNumber::insertWithNumber(m_db.get(), Kind::Receipt, {}, [&](const QString &n) {
                 ++calls;
                 store(other.get(), Kind::Receipt, n); // the other client is always first
                 store(m_db.get(), Kind::Receipt, n);
@@ -412,7 +413,7 @@ private Q_SLOTS:
             store(m_db.get(), Kind::Receipt, proposed);
         int calls = 0;
         const QString n = DocNumber::insertWithNumber(
-            m_db.get(), Kind::Receipt,
+            m_db.get(), Kind::Receipt, QString(),
             [&](const QString &number) {
                 ++calls;
                 store(m_db.get(), Kind::Receipt, number);
@@ -443,10 +444,9 @@ private Q_SLOTS:
             }
             try {
                 for (int i = 0; i < perClient; ++i) {
-                    result->numbers
-                        << DocNumber::insertWithNumber(&db, Kind::Receipt, [&](const QString &n) {
-                               store(&db, Kind::Receipt, n);
-                           });
+                    result->numbers << DocNumber::insertWithNumber(
+                        &db, Kind::Receipt, QString(),
+                        [&](const QString &n) { store(&db, Kind::Receipt, n); });
                 }
             } catch (const DbError &e) {
                 result->error = e.message();

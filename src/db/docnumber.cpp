@@ -1,7 +1,6 @@
 #include "docnumber.h"
 
 #include "query.h"
-#include "session.h"
 #include "tdbhouse.h"
 
 #include <QRandomGenerator>
@@ -261,9 +260,9 @@ QString DocNumber::next(Tdbhouse *db, Kind kind, const QDate &date, const QStrin
     return p + QString::number(sequence + 1).rightJustified(sequenceDigits, u'0');
 }
 
-QString DocNumber::next(Tdbhouse *db, Kind kind)
+QString DocNumber::next(Tdbhouse *db, Kind kind, const QString &userId)
 {
-    return next(db, kind, QDate::currentDate(), session().userId);
+    return next(db, kind, QDate::currentDate(), userId);
 }
 
 bool DocNumber::isStored(Tdbhouse *db, Kind kind, const QString &number)
@@ -276,10 +275,10 @@ bool DocNumber::isStored(Tdbhouse *db, Kind kind, const QString &number)
     return q->scalar().toLongLong() > 0;
 }
 
-QString
-DocNumber::insertWithNumber(Tdbhouse *db, Kind kind, const Insert &insert, const QString &proposed)
+QString DocNumber::insertWithNumber(
+    Tdbhouse *db, Kind kind, const QString &userId, const Insert &insert, const QString &proposed)
 {
-    QString number = proposed.isEmpty() ? next(db, kind) : proposed;
+    QString number = proposed.isEmpty() ? next(db, kind, userId) : proposed;
     bool triedFreeNumber = false;
     for (int attempt = 1;; ++attempt) {
         Attempt a(db);
@@ -304,7 +303,7 @@ DocNumber::insertWithNumber(Tdbhouse *db, Kind kind, const Insert &insert, const
             // against one that lost once: wait a short random while first.
             QThread::msleep(QRandomGenerator::global()->bounded(
                 1u, std::min(5u * unsigned(attempt), 50u) + 2u));
-            number = next(db, kind);
+            number = next(db, kind, userId);
             continue;
         }
         a.keep();

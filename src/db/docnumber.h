@@ -21,7 +21,8 @@ public:
 // customers (h_khxxb.djh) and contracts' automatic numbers (h_htb.zddjh).
 //
 // A number is a prefix made from the client's date (and, for customers and
-// contracts, the operator's user id) followed by a five-digit sequence that
+// contracts, the user id of the operator the caller names) followed by a
+// five-digit sequence that
 // starts at 00001 for each prefix:
 //   receipt           "HK" + yymmdd + "001" + sequence
 //   customer          "20" + yymmdd + user id + sequence
@@ -50,21 +51,28 @@ public:
     // id's length. Throws DocNumberExhausted after 99999, DbError when the
     // database fails.
     static QString next(Tdbhouse *db, Kind kind, const QDate &date, const QString &userId);
-    // The same for today's date on this computer and the logged-in operator.
-    static QString next(Tdbhouse *db, Kind kind);
+    // The same for today's date on this computer.
+    static QString next(Tdbhouse *db, Kind kind, const QString &userId);
 
-    static QString nextReceiptNumber(Tdbhouse *db) { return next(db, Kind::Receipt); }
-    static QString nextCustomerNumber(Tdbhouse *db) { return next(db, Kind::Customer); }
-    static QString nextContractNumber(Tdbhouse *db) { return next(db, Kind::Contract); }
+    static QString nextReceiptNumber(Tdbhouse *db) { return next(db, Kind::Receipt, QString()); }
+    static QString nextCustomerNumber(Tdbhouse *db, const QString &userId)
+    {
+        return next(db, Kind::Customer, userId);
+    }
+    static QString nextContractNumber(Tdbhouse *db, const QString &userId)
+    {
+        return next(db, Kind::Contract, userId);
+    }
 
     // Whether a record of the kind holds exactly this number.
     static bool isStored(Tdbhouse *db, Kind kind, const QString &number);
 
     // Stores a numbered record: calls insert with a number (proposed when
     // given, such as the number a window already shows, otherwise a freshly
-    // drawn one). When insert throws DbError and the number turns out to be
-    // stored meanwhile (another client took it), that attempt is undone and
-    // the next drawn number is tried, up to maxAttempts times. A failure with
+    // drawn one for today and the user id; receipts ignore the user id).
+    // When insert throws DbError and the number turns out to be stored
+    // meanwhile (another client took it), that attempt is undone and the
+    // next drawn number is tried, up to maxAttempts times. A failure with
     // the number free is tried once more (the record holding it may have been
     // deleted in between); failing again, it is undone and rethrown. Returns
     // the number stored.
@@ -76,6 +84,7 @@ public:
     using Insert = std::function<void(const QString &number)>;
     static QString insertWithNumber(Tdbhouse *db,
                                     Kind kind,
+                                    const QString &userId,
                                     const Insert &insert,
                                     const QString &proposed = QString());
 };

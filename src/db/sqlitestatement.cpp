@@ -1,6 +1,7 @@
 #include "sqlitestatement.h"
 
 #include "dberror.h"
+#include "sqlitelibrary.h"
 #include "tdbhouse.h"
 
 #include <QSqlDriver>
@@ -14,6 +15,8 @@ SqliteStatement::SqliteStatement(Tdbhouse *db, const QString &sql)
     const QVariant handle = db->connection().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DbError(QStringLiteral("数据库连接不是SQLite连接。"));
+    if (!SqliteLibrary::sharedWith(db->connection().driver()))
+        throw DbError(QStringLiteral("SQLite驱动使用的SQLite库不是本程序的SQLite库。"));
     m_handle = *static_cast<sqlite3 *const *>(handle.constData());
     if (!m_handle)
         throw DbError(db->errorText(QSqlError()));

@@ -5,15 +5,6 @@
 
 class Query;
 
-// One column of a grid: the field shown, its title and width in pixels.
-struct GridColumn
-{
-    QString field;
-    QString title;
-    int width = 80;
-    bool visible = true;
-};
-
 // The data source of a list object: shows the object's open result, all rows.
 // Display gives the text as the client writes it (numbers in the general
 // decimal form, dates as yyyy-MM-dd); Edit gives the typed value (double,
@@ -23,13 +14,20 @@ class QueryModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    // A column shown: the result's field and the title of its header.
+    struct Column
+    {
+        QString field;
+        QString title;
+    };
+
     explicit QueryModel(Query *query, QObject *parent = nullptr);
 
     Query *query() const { return m_query; }
 
-    // The grid's columns; without any, every column of the result by name.
-    void setColumns(const QList<GridColumn> &columns);
-    const QList<GridColumn> &columns() const { return m_columns; }
+    // The columns shown; without any, every column of the result by name.
+    void setColumns(const QList<Column> &columns);
+    const QList<Column> &columns() const { return m_columns; }
     // The result column a model column shows; -1 when the result has none.
     int resultColumn(int column) const
     {
@@ -45,6 +43,6 @@ private:
     void remap();
 
     Query *m_query;
-    QList<GridColumn> m_columns;
+    QList<Column> m_columns;
     QList<int> m_map; // model column -> result column, -1 when absent
 };

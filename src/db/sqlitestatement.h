@@ -10,7 +10,9 @@ struct sqlite3_stmt;
 // A statement prepared straight on the SQLite connection of a Tdbhouse, for
 // writes of many rows: values go to SQLite as they are, without the
 // conversions QSqlQuery makes for every bound value. It runs inside whatever
-// transaction the connection has open. Only for the SQLite backend.
+// transaction the connection has open. Only for the SQLite backend, and
+// only while its driver runs on the SQLite library this program links
+// (SqliteLibrary::sharedWith()); otherwise the constructor refuses.
 class SqliteStatement
 {
 public:

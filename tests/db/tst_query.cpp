@@ -356,9 +356,9 @@ private Q_SLOTS:
     {
         insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 3, 5), 3 * 1.1);
         QueryModel *m = m_db->qhtcx_s;
-        m->setColumns({{QStringLiteral("khmc"), QStringLiteral("买方"), 100},
-                       {QStringLiteral("zje"), QStringLiteral("金额"), 80},
-                       {QStringLiteral("qdrq"), QStringLiteral("签订日期"), 80}});
+        m->setColumns({{QStringLiteral("khmc"), QStringLiteral("买方")},
+                       {QStringLiteral("zje"), QStringLiteral("金额")},
+                       {QStringLiteral("qdrq"), QStringLiteral("签订日期")}});
         Query *q = m_db->qhtcx;
         q->prepare(QStringLiteral("select * from h_htb"));
         q->open();

@@ -13,7 +13,7 @@ QueryModel::QueryModel(Query *query, QObject *parent)
     });
 }
 
-void QueryModel::setColumns(const QList<GridColumn> &columns)
+void QueryModel::setColumns(const QList<Column> &columns)
 {
     beginResetModel();
     m_columns = columns;
@@ -29,7 +29,7 @@ void QueryModel::remap()
             m_map << c;
         return;
     }
-    for (const GridColumn &gc : std::as_const(m_columns))
+    for (const Column &gc : std::as_const(m_columns))
         m_map << m_query->columnIndex(gc.field);
 }
 

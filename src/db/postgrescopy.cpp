@@ -42,7 +42,7 @@ PostgresCopy::PostgresCopy(Tdbhouse *db, const QString &statement)
         fail(QStringLiteral("Unable to start copy"));
     }
     m_open = true;
-    m_buffer.reserve(chunk + 4096);
+    m_rows.reserve(chunk + 4096);
 }
 
 PostgresCopy::~PostgresCopy()
@@ -54,14 +54,14 @@ PostgresCopy::~PostgresCopy()
         PQclear(result);
 }
 
-void PostgresCopy::fieldStart()
+void CopyText::fieldStart()
 {
     if (!m_firstField)
         m_buffer += '\t';
     m_firstField = false;
 }
 
-void PostgresCopy::add(const QString &text)
+void CopyText::add(const QString &text)
 {
     fieldStart();
     if (text.isNull()) {
@@ -99,27 +99,59 @@ void PostgresCopy::add(const QString &text)
     }
 }
 
-void PostgresCopy::add(double value)
+void CopyText::add(double value)
 {
     fieldStart();
     m_buffer += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-void PostgresCopy::endRow()
+void CopyText::endRow()
 {
     m_buffer += '\n';
     m_firstField = true;
-    if (m_buffer.size() >= chunk)
+}
+
+void CopyText::clear()
+{
+    m_buffer.resize(0); // the capacity is kept for the next rows
+    m_firstField = true;
+}
+
+void PostgresCopy::add(const QString &text)
+{
+    m_rows.add(text);
+}
+
+void PostgresCopy::add(double value)
+{
+    m_rows.add(value);
+}
+
+void PostgresCopy::endRow()
+{
+    m_rows.endRow();
+    if (m_rows.size() >= chunk)
         flush();
+}
+
+void PostgresCopy::send(const CopyText &rows)
+{
+    flush();
+    put(rows.data());
 }
 
 void PostgresCopy::flush()
 {
-    if (m_buffer.isEmpty())
+    put(m_rows.data());
+    m_rows.clear();
+}
+
+void PostgresCopy::put(const QByteArray &data)
+{
+    if (data.isEmpty())
         return;
-    if (PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
+    if (PQputCopyData(m_conn, data.constData(), int(data.size())) != 1)
         fail(QStringLiteral("Unable to send copy data"));
-    m_buffer.resize(0); // the capacity is kept for the next rows
 }
 
 void PostgresCopy::finish()
