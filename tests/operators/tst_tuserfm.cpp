@@ -354,8 +354,10 @@ private Q_SLOTS:
         QVERIFY(
             PasswordHash::verify(storedPassword(QStringLiteral("wang")), QStringLiteral("2468")));
         QCOMPARE(m_w->cursor()->state(), State::Browse);
-        QCOMPARE(m_w->cursor()->query()->row(), 0); // read afresh, on the first row
+        // Read afresh, on the operator stored.
         QCOMPARE(m_w->grid()->model()->rowCount(), 2);
+        QCOMPARE(m_w->cursor()->currentCode(), QStringLiteral("wang"));
+        QCOMPARE(m_w->codeEdit()->text(), QStringLiteral("wang"));
         QVERIFY(m_w->nameEdit()->isReadOnly());
     }
 

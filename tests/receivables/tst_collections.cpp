@@ -93,7 +93,6 @@ private Q_SLOTS:
     {
         QVERIFY(openDatabase());
         session().operatorCode = QStringLiteral("admin");
-        selectedRowKey().clear();
         addContract(QStringLiteral("HT-001"), beijing, 900, 300, QDate::currentDate());
         addContract(QStringLiteral("HT-002"), beijing, 500, 500, QDate::currentDate().addDays(-30),
                     QStringLiteral("是"));
@@ -238,23 +237,21 @@ private Q_SLOTS:
         QCOMPARE(receiptsShown(), QStringList({ "HK00000000100002", "HK00000000100003" }));
     }
 
-    // Choosing a contract shows its receipts and makes it the selected row.
+    // Choosing a contract makes it the current row and shows its receipts.
     void chosenContract()
     {
         selectContract(QStringLiteral("HT-002"));
+        QCOMPARE(db->qhthz->text(QStringLiteral("zddjh")), zddjh(QStringLiteral("HT-002")));
         QCOMPARE(receiptsShown(), QStringList({ "HK00000000100002", "HK00000000100003" }));
-        QCOMPARE(selectedRowKey(), zddjh(QStringLiteral("HT-002")));
         selectContract(QStringLiteral("HT-003"));
+        QCOMPARE(db->qhthz->text(QStringLiteral("zddjh")), zddjh(QStringLiteral("HT-003")));
         QCOMPARE(receiptsShown(), QStringList());
-        QCOMPARE(selectedRowKey(), zddjh(QStringLiteral("HT-003")));
     }
 
     // Two receipts one after the other: each entry starts from the amounts
     // the one before left, and the list comes back to the contract paid.
     void receiptsInTurn()
     {
-        // A key left by another list does not move the list elsewhere.
-        selectedRowKey() = zddjh(QStringLiteral("HT-010"));
         QCOMPARE(payThroughWindow(QStringLiteral("250")), QStringList({ "HT-001", "600", "300" }));
         QCOMPARE(m_prompter->lastMessage(), QStringLiteral("数据保存成功！"));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
