@@ -165,8 +165,9 @@ void TFormhtcx::runEditor(TFormxzhtr *editor)
     // Runs inside the editor's save, after the contract is stored: a list
     // that cannot be shown again is reported on its own and never reaches
     // the save.
-    connect(editor, &TFormxzhtr::saved, this,
-            [this](const QString &zddjh) { showStored({ { QStringLiteral("zddjh"), zddjh } }); });
+    connect(editor, &TFormxzhtr::saved, this, [this](const QString &zddjh) {
+        showStored({ { QStringLiteral("zddjh"), zddjh } });
+    });
     editor->exec();
 }
 

@@ -75,8 +75,9 @@ void TFormkhcx::search()
 
 void TFormkhcx::runEditor(TFormxzkh *editor)
 {
-    connect(editor, &TFormxzkh::saved, this,
-            [this](const QString &djh) { showStored({ { QStringLiteral("djh"), djh } }); });
+    connect(editor, &TFormxzkh::saved, this, [this](const QString &djh) {
+        showStored({ { QStringLiteral("djh"), djh } });
+    });
     editor->exec();
 }
 

@@ -10,14 +10,14 @@
 // holder tells whether the dialog is still there; when it is gone, so is its
 // parent, and the caller touches neither. A dialog still there is deleted
 // with the holder.
-template<typename Dialog>
-class ModalDialog
+template<typename Dialog> class ModalDialog
 {
 public:
     // Takes the dialog, made with new.
     explicit ModalDialog(Dialog *dialog)
         : m_dialog(dialog)
-    {}
+    {
+    }
     ~ModalDialog() { delete m_dialog.data(); }
     ModalDialog(const ModalDialog &) = delete;
     ModalDialog &operator=(const ModalDialog &) = delete;

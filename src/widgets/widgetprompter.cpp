@@ -76,9 +76,9 @@ void WidgetPrompter::message(QObject *parent, const QString &text, const QString
     ModalDialog box(new QMessageBox(asWidget(parent)));
     box->setWindowTitle(captionOr(caption));
     box->setText(text);
-    box->setIcon(icon == Icon::Critical  ? QMessageBox::Critical
-                 : icon == Icon::Warning ? QMessageBox::Warning
-                                         : QMessageBox::Information);
+    box->setIcon(icon == Icon::Critical      ? QMessageBox::Critical
+                     : icon == Icon::Warning ? QMessageBox::Warning
+                                             : QMessageBox::Information);
     box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();
 }

@@ -153,12 +153,12 @@ private Q_SLOTS:
         QCOMPARE(db->qhkmxcx->rowCount(), 1);
         m_entry->amountField()->setText(QStringLiteral("234.5"));
         QStringList announced;
-        connect(m_entry.get(), &TFormxzhk::saved, this, [&](const QString &zddh) {
-            announced << zddh << m_prompter->lastMessage();
-        });
+        connect(m_entry.get(), &TFormxzhk::saved, this,
+                [&](const QString &zddh) { announced << zddh << m_prompter->lastMessage(); });
         QVERIFY(m_entry->save());
-        QCOMPARE(announced,
-                 QStringList({ QStringLiteral("HK24030500100001"), QStringLiteral("数据保存成功！") }));
+        QCOMPARE(
+            announced,
+            QStringList({ QStringLiteral("HK24030500100001"), QStringLiteral("数据保存成功！") }));
         QCOMPARE(m_prompter->messages, QStringList { QStringLiteral("数据保存成功！") });
         QCOMPARE(m_entry->result(), int(QDialog::Accepted));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(534.5, 700.0));

@@ -127,21 +127,36 @@ private Q_SLOTS:
         // test's scripted answers.
         QTest::addColumn<bool>("widgetPrompter");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("customer editor, new") << "customers" << "新增" << false << "TFormxzkh";
-        QTest::newRow("customer editor, change") << "customers" << "修改" << false << "TFormxzkh";
-        QTest::newRow("deletion question") << "customers" << "删除" << true << "QMessageBox";
-        QTest::newRow("goods editor, new") << "goods" << "新增" << false << "TFormxzcp";
-        QTest::newRow("goods editor, change") << "goods" << "修改" << false << "TFormxzcp";
-        QTest::newRow("goods import") << "goods" << "导入数据" << false << "TFormdyzl";
-        QTest::newRow("export file dialog") << "goods" << "导出Excel" << true << "QFileDialog";
-        QTest::newRow("contract editor, new") << "contracts" << "新增" << false << "TFormxzhtr";
-        QTest::newRow("contract editor, change") << "contracts" << "修改" << false << "TFormxzhtr";
-        QTest::newRow("date picker") << "contracts" << ">>>" << false << "TBrDateForm";
-        QTest::newRow("message box") << "contracts" << "查询" << true << "QMessageBox";
-        QTest::newRow("receipt entry") << "collections" << "新增应收款" << false << "TFormxzhk";
-        QTest::newRow("operator's password") << "operators" << "保存" << false << "TDialogfm";
-        QTest::newRow("password change") << "operators" << "密码修改" << false << "Tmmlr1_fm";
-        QTest::newRow("input box") << "operators" << "查询" << true << "QInputDialog";
+        QTest::newRow("customer editor, new") << "customers"
+                                              << "新增" << false << "TFormxzkh";
+        QTest::newRow("customer editor, change") << "customers"
+                                                 << "修改" << false << "TFormxzkh";
+        QTest::newRow("deletion question") << "customers"
+                                           << "删除" << true << "QMessageBox";
+        QTest::newRow("goods editor, new") << "goods"
+                                           << "新增" << false << "TFormxzcp";
+        QTest::newRow("goods editor, change") << "goods"
+                                              << "修改" << false << "TFormxzcp";
+        QTest::newRow("goods import") << "goods"
+                                      << "导入数据" << false << "TFormdyzl";
+        QTest::newRow("export file dialog") << "goods"
+                                            << "导出Excel" << true << "QFileDialog";
+        QTest::newRow("contract editor, new") << "contracts"
+                                              << "新增" << false << "TFormxzhtr";
+        QTest::newRow("contract editor, change") << "contracts"
+                                                 << "修改" << false << "TFormxzhtr";
+        QTest::newRow("date picker") << "contracts"
+                                     << ">>>" << false << "TBrDateForm";
+        QTest::newRow("message box") << "contracts"
+                                     << "查询" << true << "QMessageBox";
+        QTest::newRow("receipt entry") << "collections"
+                                       << "新增应收款" << false << "TFormxzhk";
+        QTest::newRow("operator's password") << "operators"
+                                             << "保存" << false << "TDialogfm";
+        QTest::newRow("password change") << "operators"
+                                         << "密码修改" << false << "Tmmlr1_fm";
+        QTest::newRow("input box") << "operators"
+                                   << "查询" << true << "QInputDialog";
     }
 
     void windowDeletedUnderItsDialog()

@@ -108,8 +108,8 @@ class TestRefreshFault : public QObject
 
     // A contract as the editor would store it: signed today, every line and
     // amount 0.
-    ContractStore::SaveRequest contract(const QString &khmc, const QString &htbh,
-                                        const QString &zddjh) const
+    ContractStore::SaveRequest
+    contract(const QString &khmc, const QString &htbh, const QString &zddjh) const
     {
         ContractStore::SaveRequest r;
         r.fields.cjmc = QStringLiteral("江南机电");
@@ -128,7 +128,8 @@ class TestRefreshFault : public QObject
     void store(const QString &record, const QString &name, const QString &key)
     {
         if (record == QLatin1String("contract")) {
-            QVERIFY(ContractStore::save(m_db.get(), contract(name, QStringLiteral("HT-") + key, key), *m_settings)
+            QVERIFY(ContractStore::save(
+                        m_db.get(), contract(name, QStringLiteral("HT-") + key, key), *m_settings)
                         .saved);
         } else if (record == QLatin1String("customer")) {
             CustomerStore::Customer c;
