@@ -270,6 +270,50 @@ private Q_SLOTS:
         QCOMPARE(db->qhkmxcx->text(QStringLiteral("htbh")), QStringLiteral("HT-010"));
     }
 
+    // After a receipt is saved both lists run again: the contract list
+    // stands on the contract paid, though another operator added one listed
+    // before it meanwhile, and the receipt list on the receipt stored,
+    // wherever its date puts it.
+    void savedReceiptShown_data()
+    {
+        QTest::addColumn<QString>("htbh");
+        QTest::addColumn<int>("days"); // the receipt's date, from today
+        QTest::addColumn<int>("receiptRow");
+        QTest::newRow("latest of its contract") << "HT-002" << 0 << 2;
+        QTest::newRow("between two") << "HT-002" << -25 << 1;
+        QTest::newRow("after the deposit") << "HT-001" << 1 << 1;
+    }
+    void savedReceiptShown()
+    {
+        QFETCH(QString, htbh);
+        QFETCH(int, days);
+        QFETCH(int, receiptRow);
+        selectContract(htbh);
+        QString stored;
+        ModalDriver::onNextModal([&](QWidget *w) {
+            auto *entry = qobject_cast<TFormxzhk *>(w);
+            if (!entry) {
+                w->close();
+                return;
+            }
+            entry->amountField()->setText(QStringLiteral("10"));
+            entry->dateField()->setText(day(days));
+            addContract(QStringLiteral("HT-100"), QStringLiteral("A公司"), 50, 0);
+            entry->button(QStringLiteral("保存"))->click();
+            stored = entry->receiptNumber();
+            if (entry->isVisible())
+                entry->reject();
+        });
+        m_window->button(QStringLiteral("新增应收款"))->click();
+
+        QCOMPARE(m_prompter->lastMessage(), QStringLiteral("数据保存成功！"));
+        QCOMPARE(listed(db->qhthz).value(0), QStringLiteral("HT-100"));
+        QCOMPARE(current(db->qhthz), htbh);
+        QCOMPARE(db->qhkmxcx->row(), receiptRow);
+        QCOMPARE(db->qhkmxcx->text(QStringLiteral("zddh")), stored);
+        QCOMPARE(m_window->receiptGrid()->currentIndex().row(), receiptRow);
+    }
+
     // Another operator pays the same contract while the entry is open: both
     // payments count.
     void otherOperatorMeanwhile()

@@ -16,8 +16,10 @@
 #include "testdb.h"
 #include "tformcpcx.h"
 #include "tformhtcx.h"
+#include "tformhtskgl.h"
 #include "tformkhcx.h"
 #include "tformxzcp.h"
+#include "tformxzhk.h"
 #include "tformxzhtr.h"
 #include "tformxzkh.h"
 #include "tglobal.h"
@@ -144,12 +146,15 @@ class TestRefreshFault : public QObject
         }
     }
 
-    // The list window of a record, the table it lists and how its editor
-    // is filled; the editor's fields are found by column.
+    // The window that lists a record, the table it lists, the command that
+    // opens the editor and how the editor is filled; the editor's fields are
+    // found by column.
     struct ListCase
     {
-        std::unique_ptr<ListWindow> list;
+        std::unique_ptr<QWidget> window;
+        Query *list = nullptr;
         QString table;
+        QString newCommand = QStringLiteral("新增");
         std::function<void(QDialog *)> fill;
         // The column and value that tell the saved row in the list.
         QString column;
@@ -159,8 +164,18 @@ class TestRefreshFault : public QObject
     ListCase listCase(const QString &record)
     {
         ListCase c;
+        if (record == QLatin1String("receipt")) {
+            c.window = std::make_unique<TFormhtskgl>();
+            c.table = QStringLiteral("h_hkb");
+            c.newCommand = QStringLiteral("新增应收款");
+            c.fill = [](QDialog *d) {
+                static_cast<TFormxzhk *>(d)->amountField()->setText(QStringLiteral("10"));
+            };
+            return c;
+        }
+        std::unique_ptr<ListWindow> list;
         if (record == QLatin1String("contract")) {
-            c.list = std::make_unique<TFormhtcx>();
+            list = std::make_unique<TFormhtcx>();
             c.table = QStringLiteral("h_htb");
             c.fill = [](QDialog *d) {
                 ContractForm *f = static_cast<TFormxzhtr *>(d)->form();
@@ -171,7 +186,7 @@ class TestRefreshFault : public QObject
             c.column = QStringLiteral("khmc");
             c.value = QStringLiteral("北京新客户");
         } else if (record == QLatin1String("customer")) {
-            c.list = std::make_unique<TFormkhcx>();
+            list = std::make_unique<TFormkhcx>();
             c.table = QStringLiteral("h_khxxb");
             c.fill = [](QDialog *d) {
                 fieldOf(d, QStringLiteral("khmc"))->setText(QStringLiteral("恒通五金"));
@@ -179,7 +194,7 @@ class TestRefreshFault : public QObject
             c.column = QStringLiteral("khmc");
             c.value = QStringLiteral("恒通五金");
         } else {
-            c.list = std::make_unique<TFormcpcx>();
+            list = std::make_unique<TFormcpcx>();
             c.table = QStringLiteral("h_spmcb");
             c.fill = [](QDialog *d) {
                 fieldOf(d, QStringLiteral("spmc"))->setText(QStringLiteral("水泵"));
@@ -189,6 +204,8 @@ class TestRefreshFault : public QObject
             c.column = QStringLiteral("dj");
             c.value = QStringLiteral("120");
         }
+        c.list = list->list();
+        c.window = std::move(list);
         return c;
     }
 
@@ -237,6 +254,7 @@ private Q_SLOTS:
         QTest::newRow("changed customer") << "customer" << true << "修改成功！";
         QTest::newRow("new goods") << "goods" << false << "新增成功！";
         QTest::newRow("changed goods") << "goods" << true << "修改成功！";
+        QTest::newRow("receipt") << "receipt" << false << "数据保存成功！";
     }
 
     void savedDespiteFailedRefresh()
@@ -249,8 +267,13 @@ private Q_SLOTS:
 
         if (change)
             storeChanged(record);
+        // The contract paid.
+        if (record == QLatin1String("receipt"))
+            storeChanged(QStringLiteral("contract"));
         ListCase c = listCase(record);
-        if (record == QLatin1String("contract"))
+        if (record == QLatin1String("receipt"))
+            breakListReading("h_hkb", "zy");
+        else if (record == QLatin1String("contract"))
             breakListReading("h_htb", "zy");
         else if (record == QLatin1String("customer"))
             breakListReading("h_khxxb", "khyh");
@@ -259,8 +282,8 @@ private Q_SLOTS:
 
         // The list was read when it showed; from the save on, it cannot be.
         m_denyOn = false;
-        c.list->show();
-        QVERIFY(QTest::qWaitForWindowExposed(c.list.get()));
+        c.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.window.get()));
         m_denyOn = true;
         bool reported = false;
         ModalDriver::onNextModal([&](QWidget *m) {
@@ -278,7 +301,7 @@ private Q_SLOTS:
             if (d->isVisible())
                 d->reject();
         });
-        c.list->button(change ? QStringLiteral("修改") : QStringLiteral("新增"))->click();
+        buttonOf(c.window.get(), change ? QStringLiteral("修改") : c.newCommand)->click();
         QVERIFY2(reported, qPrintable(m_prompter->messages.join(u'|')));
 
         QVERIFY2(m_prompter->messages.contains(success),
@@ -321,9 +344,9 @@ private Q_SLOTS:
         else
             store(record, QStringLiteral("北京宏达"), QStringLiteral("K2"));
         ListCase c = listCase(record);
-        c.list->show();
-        QVERIFY(QTest::qWaitForWindowExposed(c.list.get()));
-        Query *q = c.list->list();
+        c.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.window.get()));
+        Query *q = c.list;
         QCOMPARE(q->row(), 0);
 
         int rowsBefore = 0;
@@ -344,14 +367,14 @@ private Q_SLOTS:
             if (d->isVisible())
                 d->reject();
         });
-        c.list->button(change ? QStringLiteral("修改") : QStringLiteral("新增"))->click();
+        buttonOf(c.window.get(), change ? QStringLiteral("修改") : c.newCommand)->click();
         QVERIFY2(m_prompter->messages.filter(QStringLiteral("刷新列表时出错")).isEmpty(),
                  qPrintable(m_prompter->messages.join(u'|')));
 
         QCOMPARE(q->rowCount(), rowsBefore + (change ? 1 : 2));
         QVERIFY(q->row() > 0);
         QCOMPARE(q->text(c.column), c.value);
-        QCOMPARE(c.list->findChild<QTableView *>()->currentIndex().row(), q->row());
+        QCOMPARE(c.window->findChild<QTableView *>()->currentIndex().row(), q->row());
     }
 };
 
