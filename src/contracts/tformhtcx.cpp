@@ -4,10 +4,10 @@
 #include "datefield.h"
 #include "gridbinder.h"
 #include "gridexport.h"
+#include "modaldialog.h"
 #include "prompter.h"
 #include "query.h"
 #include "querymodel.h"
-#include "session.h"
 #include "statuspanels.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -88,8 +88,7 @@ TFormhtcx::TFormhtcx(QWidget *parent)
 
     Tdbhouse *db = Tdbhouse::instance();
     db->qhtcx->close();
-    GridBinder *binder = GridBinder::bind(m_grid, db->qhtcx_s, columns());
-    connect(binder, &GridBinder::rowActivated, this, &TFormhtcx::rememberRow);
+    GridBinder::bind(m_grid, db->qhtcx_s, columns());
     connect(m_grid, &QTableView::doubleClicked, this,
             [this] { runCommand(this, [this] { changeContract(); }); });
 
@@ -127,34 +126,31 @@ void TFormhtcx::open(const ContractQueries::ListFilter &filter)
     m_status->setFigures(db->qhtcx->rowCount(), total);
 }
 
-void TFormhtcx::refresh()
+bool TFormhtcx::rerun()
 {
     if (!m_lastFilter)
-        return;
+        return false;
     open(*m_lastFilter);
-    Tdbhouse::instance()->qhtcx->locate(QStringLiteral("zddjh"), selectedRowKey());
+    return true;
 }
 
-void TFormhtcx::refreshAfterSave()
+void TFormhtcx::runEditor(TFormxzhtr *editor)
 {
-    // Runs inside the editor's save, after the contract is stored.
-    refreshAfterChange(this, [this] { refresh(); });
-}
-
-void TFormhtcx::rememberRow()
-{
-    Query *q = Tdbhouse::instance()->qhtcx;
-    if (q->isOpen() && !q->isEmpty())
-        selectedRowKey() = q->text(QStringLiteral("zddjh"));
+    // Runs inside the editor's save, after the contract is stored: a list
+    // that cannot be shown again is reported on its own and never reaches
+    // the save.
+    connect(editor, &TFormxzhtr::saved, this, [this](const QString &zddjh) {
+        showStored({ { QStringLiteral("zddjh"), zddjh } });
+    });
+    editor->exec();
 }
 
 void TFormhtcx::newContract()
 {
-    TFormxzhtr editor(this);
-    editor.setPrinter(m_printer);
-    connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refreshAfterSave);
-    editor.prepareNew();
-    editor.exec();
+    ModalDialog editor(new TFormxzhtr(this));
+    editor->setPrinter(m_printer);
+    editor->prepareNew();
+    runEditor(editor.get());
 }
 
 void TFormhtcx::changeContract()
@@ -162,11 +158,10 @@ void TFormhtcx::changeContract()
     Query *q = Tdbhouse::instance()->qhtcx;
     if (!q->isOpen() || q->isEmpty())
         return;
-    TFormxzhtr editor(this);
-    editor.setPrinter(m_printer);
-    connect(&editor, &TFormxzhtr::contractSaved, this, &TFormhtcx::refreshAfterSave);
-    editor.prepareChange(*q);
-    editor.exec();
+    ModalDialog editor(new TFormxzhtr(this));
+    editor->setPrinter(m_printer);
+    editor->prepareChange(*q);
+    runEditor(editor.get());
 }
 
 void TFormhtcx::deleteContract()
@@ -182,7 +177,7 @@ void TFormhtcx::deleteContract()
     // still refreshes, with the conditions it shows.
     refreshAfterChange(this, [this] {
         if (!runQuery())
-            refresh();
+            rerun();
     });
 }
 

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class StatusPanels;
+class TFormxzhtr;
 
 // The contract list ("合同管理"): finds contracts by buyer, contract number and
 // signing date, shows them with their count and total, and opens the editor
@@ -42,9 +43,6 @@ public:
     // condition that is no date is reported and nothing changes; returns
     // false then.
     bool runQuery();
-    // The list again with the conditions of the last query, back on the
-    // contract of the selected-row key.
-    void refresh();
     void newContract();
     void changeContract();
     void deleteContract();
@@ -52,13 +50,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The list again with the conditions of the last query.
+    bool rerun() override;
 
 private:
     void open(const ContractQueries::ListFilter &filter);
-    void rememberRow();
-    // refresh() after an editor stored a contract: a failure is reported on
-    // its own and never reaches the editor's save.
-    void refreshAfterSave();
+    // Runs the contract editor; the list follows its saves.
+    void runEditor(TFormxzhtr *editor);
 
     QLineEdit *m_khmc;
     QLineEdit *m_htbh;

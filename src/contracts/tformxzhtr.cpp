@@ -278,7 +278,7 @@ bool TFormxzhtr::save()
     const QString shown = request.fields.zddjh;
     setText("zddjh", r.zddjh);
     setText("htbh", r.htbh);
-    Q_EMIT contractSaved(r.zddjh);
+    Q_EMIT saved(r.zddjh);
     if (!r.created) {
         Prompter::instance()->info(QStringLiteral("修改成功！"), this);
         accept();

@@ -66,7 +66,7 @@ public:
 
 Q_SIGNALS:
     // A contract was stored under this automatic number.
-    void contractSaved(const QString &zddjh);
+    void saved(const QString &zddjh);
 
 protected:
     void showEvent(QShowEvent *event) override;

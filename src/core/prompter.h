@@ -5,7 +5,10 @@
 
 // Every message box, question, file dialog and input box of the client goes
 // through the current prompter, so that tests can answer them without a
-// window ever blocking. The parent is the window the dialog belongs to.
+// window ever blocking. The parent is the window the dialog belongs to; when
+// that window is closed and deleted while the dialog is open, the dialog
+// goes with it and ends as cancelled (a question as No, the input box not
+// confirmed, no file chosen).
 class Prompter
 {
 public:

@@ -5,9 +5,3 @@ Session &session()
     static Session s;
     return s;
 }
-
-QString &selectedRowKey()
-{
-    static QString key;
-    return key;
-}

@@ -15,7 +15,3 @@ struct Session
 };
 
 Session &session();
-
-// Key (zddjh of a contract or djh of a customer) of the row last clicked in a
-// list; lists move back to it after a change.
-QString &selectedRowKey();

@@ -4,6 +4,7 @@
 #include "gridbinder.h"
 #include "gridcolumns.h"
 #include "gridexport.h"
+#include "modaldialog.h"
 #include "prompter.h"
 #include "query.h"
 #include "recordcountbar.h"
@@ -66,19 +67,27 @@ void TFormcpcx::search()
     runCommand(this, [this] { GoodsStore::search(m_list, m_text->text()); });
 }
 
+void TFormcpcx::runEditor(TFormxzcp *editor)
+{
+    connect(editor, &TFormxzcp::saved, this, [this](const QString &spmc, const QString &gg) {
+        showStored({ { QStringLiteral("spmc"), spmc }, { QStringLiteral("gg"), gg } });
+    });
+    editor->exec();
+}
+
 void TFormcpcx::addGoods()
 {
-    TFormxzcp editor(this);
-    editor.exec();
+    ModalDialog editor(new TFormxzcp(this));
+    runEditor(editor.get());
 }
 
 void TFormcpcx::changeGoods()
 {
     if (!hasRow())
         return;
-    TFormxzcp editor(this);
-    editor.edit(GoodsStore::fromCurrentRow(m_list));
-    editor.exec();
+    ModalDialog editor(new TFormxzcp(this));
+    editor->edit(GoodsStore::fromCurrentRow(m_list));
+    runEditor(editor.get());
 }
 
 void TFormcpcx::deleteGoods()
@@ -91,7 +100,8 @@ void TFormcpcx::deleteGoods()
         return;
     runCommand(this, [this, iid] {
         GoodsStore::remove(Tdbhouse::instance(), iid);
-        refreshAfterChange(this, [this] { reopenNearRow(); });
+        // The row deleted is gone: the list stays near it.
+        showStored({});
     });
 }
 
@@ -103,6 +113,6 @@ void TFormcpcx::exportList()
 
 void TFormcpcx::importGoods()
 {
-    TFormdyzl import(this);
+    ModalDialog import(new TFormdyzl(this));
     import.exec();
 }

@@ -5,6 +5,7 @@
 class QLineEdit;
 class QTableView;
 class RecordCountBar;
+class TFormxzcp;
 
 // The goods list "产品管理": search in initials, model and name;
 // add, change, delete, export and import goods.
@@ -32,6 +33,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Runs the goods editor; the list follows its saves.
+    void runEditor(TFormxzcp *editor);
+
     Query *m_list;
     QLineEdit *m_text;
     QTableView *m_grid;

@@ -4,10 +4,10 @@
 #include "gridbinder.h"
 #include "gridcolumns.h"
 #include "gridexport.h"
+#include "modaldialog.h"
 #include "prompter.h"
 #include "query.h"
 #include "recordcountbar.h"
-#include "session.h"
 #include "tdbhouse.h"
 #include "tformxzkh.h"
 #include "windowcommand.h"
@@ -52,10 +52,7 @@ TFormkhcx::TFormkhcx(QWidget *parent)
 
     layOut(bar, m_grid, m_status);
 
-    GridBinder *binder
-        = GridBinder::bind(m_grid, Tdbhouse::instance()->qkhcx_s, GridColumns::customers());
-    connect(binder, &GridBinder::rowActivated, this,
-            [this] { runCommand(this, [this] { rememberRow(); }); });
+    GridBinder::bind(m_grid, Tdbhouse::instance()->qkhcx_s, GridColumns::customers());
     connect(m_name, &QLineEdit::returnPressed, this, &TFormkhcx::search);
     connect(m_phone, &QLineEdit::returnPressed, this, &TFormkhcx::search);
 }
@@ -71,32 +68,33 @@ void TFormkhcx::showEvent(QShowEvent *event)
     }
 }
 
-void TFormkhcx::rememberRow()
-{
-    if (hasRow())
-        selectedRowKey() = m_list->text(QStringLiteral("djh"));
-}
-
 void TFormkhcx::search()
 {
     runCommand(this, [this] { CustomerStore::search(m_list, m_name->text(), m_phone->text()); });
 }
 
+void TFormkhcx::runEditor(TFormxzkh *editor)
+{
+    connect(editor, &TFormxzkh::saved, this, [this](const QString &djh) {
+        showStored({ { QStringLiteral("djh"), djh } });
+    });
+    editor->exec();
+}
+
 void TFormkhcx::addCustomer()
 {
-    TFormxzkh editor(this);
-    if (runCommand(this, [&editor] { editor.refill(); }))
-        editor.exec();
+    ModalDialog editor(new TFormxzkh(this));
+    if (runCommand(this, [&editor] { editor->refill(); }))
+        runEditor(editor.get());
 }
 
 void TFormkhcx::changeCustomer()
 {
     if (!hasRow())
         return;
-    rememberRow();
-    TFormxzkh editor(this);
-    editor.edit(CustomerStore::fromCurrentRow(m_list));
-    editor.exec();
+    ModalDialog editor(new TFormxzkh(this));
+    editor->edit(CustomerStore::fromCurrentRow(m_list));
+    runEditor(editor.get());
 }
 
 void TFormkhcx::deleteCustomer()
@@ -109,7 +107,8 @@ void TFormkhcx::deleteCustomer()
         return;
     runCommand(this, [this, &djh] {
         CustomerStore::remove(Tdbhouse::instance(), djh);
-        refreshAfterChange(this, [this] { reopenNearRow(); });
+        // The row deleted is gone: the list stays near it.
+        showStored({});
     });
 }
 

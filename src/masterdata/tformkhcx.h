@@ -5,6 +5,7 @@
 class QLineEdit;
 class QTableView;
 class RecordCountBar;
+class TFormxzkh;
 
 // The customer list "买方信息管理": search by name (part of it) and phone
 // (exact), add, change, delete and export customers.
@@ -31,7 +32,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void rememberRow();
+    // Runs the customer editor; the list follows its saves.
+    void runEditor(TFormxzkh *editor);
 
     Query *m_list;
     QLineEdit *m_name;

@@ -1,6 +1,5 @@
 #include "tformxzcp.h"
 
-#include "listrefresh.h"
 #include "prompter.h"
 #include "screencentre.h"
 #include "tdbhouse.h"
@@ -85,8 +84,9 @@ void TFormxzcp::save()
     Tdbhouse *db = Tdbhouse::instance();
     runCommand(this, [this, db] {
         QString refusal;
-        const GoodsStore::Saved saved = GoodsStore::save(db, goods(), &refusal);
-        switch (saved) {
+        const GoodsStore::Goods g = goods();
+        const GoodsStore::Saved result = GoodsStore::save(db, g, &refusal);
+        switch (result) {
         case GoodsStore::Saved::Refused:
             Prompter::instance()->warn(refusal, this);
             return;
@@ -98,8 +98,8 @@ void TFormxzcp::save()
             refill();
             break;
         }
-        refreshAfterChange(this, [db] { reopenList(db->qcpcx); });
-        if (saved == GoodsStore::Saved::Changed)
+        Q_EMIT saved(g.spmc, g.gg);
+        if (result == GoodsStore::Saved::Changed)
             accept();
     });
 }

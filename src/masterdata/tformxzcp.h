@@ -25,6 +25,10 @@ public:
     // "保存".
     void save();
 
+Q_SIGNALS:
+    // Goods were stored under this name and model.
+    void saved(const QString &spmc, const QString &gg);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

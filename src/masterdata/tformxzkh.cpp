@@ -1,7 +1,6 @@
 #include "tformxzkh.h"
 
 #include "docnumber.h"
-#include "listrefresh.h"
 #include "prompter.h"
 #include "query.h"
 #include "session.h"
@@ -132,15 +131,12 @@ void TFormxzkh::save()
             break;
         case CustomerStore::Saved::Changed:
             Prompter::instance()->info(QStringLiteral("修改成功！"), this);
-            refreshAfterChange(this, [db] {
-                if (reopenList(db->qkhcx))
-                    db->qkhcx->locate(QStringLiteral("djh"), selectedRowKey());
-            });
+            Q_EMIT saved(c.djh);
             accept();
             break;
         case CustomerStore::Saved::Added:
             Prompter::instance()->info(QStringLiteral("新增成功"), this);
-            refreshAfterChange(this, [db] { reopenList(db->qkhcx); });
+            Q_EMIT saved(c.djh);
             refill();
             break;
         }

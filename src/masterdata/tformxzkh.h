@@ -27,6 +27,10 @@ public:
     // "保存".
     void save();
 
+Q_SIGNALS:
+    // A customer was stored under this number.
+    void saved(const QString &djh);
+
 private:
     void fill(const CustomerStore::Customer &c);
 

@@ -1,5 +1,6 @@
 #include "operatorcursor.h"
 
+#include "listrefresh.h"
 #include "query.h"
 #include "querymodel.h"
 #include "tdbhouse.h"
@@ -149,6 +150,7 @@ OperatorStore::Outcome OperatorCursor::post(const QString &actor, const QString 
     using OperatorStore::Outcome;
     if (m_state == State::Browse)
         edit();
+    const QString code = m_pending.code;
     Outcome result;
     if (m_state == State::Insert)
         result = OperatorStore::addOperator(m_db, actor, m_pending, password);
@@ -157,7 +159,7 @@ OperatorStore::Outcome OperatorCursor::post(const QString &actor, const QString 
     else
         return Outcome::NotFound; // nothing to store
     if (result == Outcome::Done)
-        open();
+        reopenOn(code);
     else if (result == Outcome::DuplicateCode)
         cancel();
     return result;
@@ -182,6 +184,18 @@ void OperatorCursor::reopenAt(int row)
     if (!isEmpty()) {
         m_moving = true;
         query()->setRow(std::min(row, query()->rowCount() - 1));
+        m_moving = false;
+        Q_EMIT changed();
+    }
+}
+
+void OperatorCursor::reopenOn(const QString &code)
+{
+    open();
+    const int row = ListRefresh::rowOf(query(), { { QStringLiteral("dm"), code } });
+    if (row > 0) {
+        m_moving = true;
+        query()->setRow(row);
         m_moving = false;
         Q_EMIT changed();
     }

@@ -49,8 +49,8 @@ public:
     // Drops the pending row.
     void cancel();
     // Stores the row shown: the new row, the changed row, or in browse state
-    // the current row again. On success the table is read afresh, on its
-    // first row; a duplicate code drops the pending row.
+    // the current row again. On success the table is read afresh, on the
+    // row stored; a duplicate code drops the pending row.
     OperatorStore::Outcome post(const QString &actor, const QString &password);
     // Deletes the current stored row (a pending change is dropped); on
     // success the table is read afresh, near the row deleted.
@@ -67,6 +67,7 @@ private:
     void dropPending();
     void rowMoved();
     void reopenAt(int row);
+    void reopenOn(const QString &code);
 
     Tdbhouse *m_db;
     State m_state = State::Browse;

@@ -1,6 +1,7 @@
 #include "tuserfm.h"
 
 #include "gridbinder.h"
+#include "modaldialog.h"
 #include "numerickeyfilter.h"
 #include "operatorcursor.h"
 #include "operatorgriddelegate.h"
@@ -332,11 +333,12 @@ void Tuserfm::saveRow()
         && (row.code != key || row.name != m_cursor->storedRow().name))
         return info(kBuiltInUnchangeable);
 
-    // Closing the password dialog in any other way than "确定" stores nothing.
-    TDialogfm dialog(m_code->text(), this);
-    if (dialog.exec() != QDialog::Accepted)
+    // Closing the password dialog in any other way than "确定" stores nothing;
+    // so does closing this window meanwhile, which takes the dialog along.
+    ModalDialog dialog(new TDialogfm(m_code->text(), this));
+    if (!dialog.exec())
         return;
-    const QString password = dialog.password();
+    const QString password = dialog->password();
     if (!OperatorStore::isAcceptablePassword(password))
         return info(QStringLiteral("密码必须为数字值,且最长不超过7位！"));
     if (password.isEmpty() && OperatorStore::isBuiltIn(adding ? row.code : key))
@@ -426,11 +428,11 @@ void Tuserfm::changeRowPassword()
     const QString code = m_cursor->currentCode();
     if (code != actor() && !OperatorStore::mayManage(actor()))
         return info(kOthersPassword);
-    Tmmlr1_fm dialog(code, this);
-    if (dialog.exec() != QDialog::Accepted)
+    ModalDialog dialog(new Tmmlr1_fm(code, this));
+    if (!dialog.exec())
         return;
-    switch (OperatorStore::changePassword(m_db, actor(), code, dialog.oldPassword(),
-                                          dialog.newPassword())) {
+    switch (OperatorStore::changePassword(m_db, actor(), code, dialog->oldPassword(),
+                                          dialog->newPassword())) {
     case Outcome::Done:
         session().wrongOldPasswords = 0;
         return info(QStringLiteral("密码成功更改！"));

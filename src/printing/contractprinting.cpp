@@ -3,6 +3,7 @@
 #include "contractprint.h"
 #include "contractprinter.h"
 #include "dberror.h"
+#include "modaldialog.h"
 #include "prompter.h"
 #include "reportdesigner.h"
 #include "reportpreview.h"
@@ -108,8 +109,8 @@ bool printPreview(const ContractFields &contract, QWidget *parent, Tdbhouse *db)
             return false;
         }
         ContractPrint::store(db, *row);
-        ReportPreview preview(*tmpl, row->reportData(), parent);
-        preview.setDocumentName(documentName(contract));
+        ModalDialog preview(new ReportPreview(*tmpl, row->reportData(), parent));
+        preview->setDocumentName(documentName(contract));
         preview.exec();
         return true;
     } catch (const DbError &e) {
@@ -138,8 +139,8 @@ bool reportDesign(const ContractFields &contract, QWidget *parent, Tdbhouse *db)
         tmpl->filePath = QFileInfo(file).absoluteFilePath();
     }
     try {
-        std::unique_ptr<ReportDesigner> d(designer(*tmpl, contract, parent, db));
-        d->exec();
+        ModalDialog d(designer(*tmpl, contract, parent, db));
+        d.exec();
         return true;
     } catch (const DbError &e) {
         prompter->error(e.message(), parent);

@@ -4,10 +4,11 @@
 #include "docnumber.h"
 #include "gridbinder.h"
 #include "gridexport.h"
+#include "listrefresh.h"
+#include "modaldialog.h"
 #include "prompter.h"
 #include "query.h"
 #include "receiptstore.h"
-#include "session.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tformxzhk.h"
@@ -261,21 +262,21 @@ void TFormhtskgl::showReceipts()
 {
     if (!hasContract())
         return;
-    Query *q = Tdbhouse::instance()->qhthz;
-    selectedRowKey() = q->text(QStringLiteral("zddjh"));
-    const QString htbh = q->text(QStringLiteral("htbh"));
+    const QString htbh = Tdbhouse::instance()->qhthz->text(QStringLiteral("htbh"));
     runCommand(this, [&] { ReceivablesQueries::openContractReceipts(Tdbhouse::instance(), htbh); });
 }
 
-void TFormhtskgl::reopen()
+void TFormhtskgl::reopen(const QString &zddjh, const QString &zddh)
 {
     if (!m_lastFilter)
         return;
     Tdbhouse *db = Tdbhouse::instance();
     ReceivablesQueries::openContracts(db, *m_lastFilter);
-    db->qhthz->locate(QStringLiteral("zddjh"), selectedRowKey());
+    ListRefresh::locate(db->qhthz, { { QStringLiteral("zddjh"), zddjh } });
     ReceivablesQueries::openContractReceipts(
         db, hasContract() ? db->qhthz->text(QStringLiteral("htbh")) : QString());
+    if (!zddh.isEmpty())
+        ListRefresh::locate(db->qhkmxcx, { { QStringLiteral("zddh"), zddh } });
 }
 
 void TFormhtskgl::newReceipt()
@@ -284,17 +285,19 @@ void TFormhtskgl::newReceipt()
         return;
     Tdbhouse *db = Tdbhouse::instance();
     Query *q = db->qhthz;
-    // The list comes back to the contract paid, however it was reached.
-    selectedRowKey() = q->text(QStringLiteral("zddjh"));
+    // The list comes back to the contract paid, on the receipt stored.
+    const QString zddjh = q->text(QStringLiteral("zddjh"));
     const ReceiptContract contract = ReceiptContract::fromCurrentRow(*q);
     QString number;
     if (!runCommand(this, [&] { number = DocNumber::nextReceiptNumber(db); }))
         return;
-    TFormxzhk entry(this);
-    entry.setContract(contract);
-    entry.setReceiptNumber(number);
+    ModalDialog entry(new TFormxzhk(this));
+    entry->setContract(contract);
+    entry->setReceiptNumber(number);
+    connect(entry.get(), &TFormxzhk::saved, this, [this, zddjh](const QString &zddh) {
+        refreshAfterChange(this, [&] { reopen(zddjh, zddh); });
+    });
     entry.exec();
-    runCommand(this, [this] { reopen(); });
 }
 
 void TFormhtskgl::deleteReceipt()
@@ -312,9 +315,9 @@ void TFormhtskgl::deleteReceipt()
     if (!runCommand(this, [&] { removed = ReceiptStore::remove(db, receipt); }))
         return;
     // The contract list stays on the contract whose receipts are shown.
-    selectedRowKey() = db->qhthz->text(QStringLiteral("zddjh"));
+    const QString zddjh = db->qhthz->text(QStringLiteral("zddjh"));
     try {
-        reopen();
+        reopen(zddjh);
     } catch (const DbError &) {
         // The receipt is deleted; the lists show it at the next query.
     }
@@ -358,11 +361,11 @@ void TFormhtskgl::setCompletion(bool completed)
     if (!p->ask(question, this, QStringLiteral("询问")))
         return;
     const qint64 iid = q->whole(QStringLiteral("iid"));
-    selectedRowKey() = q->text(QStringLiteral("zddjh"));
+    const QString zddjh = q->text(QStringLiteral("zddjh"));
     bool changed = false;
     if (!runCommand(this, [&] { changed = ReceiptStore::setCompleted(db, iid, completed); }))
         return;
-    refreshAfterChange(this, [this] { reopen(); });
+    refreshAfterChange(this, [&] { reopen(zddjh); });
     if (!changed) {
         p->warn(QStringLiteral(
                     "合同编号为:%1的合同已被其他操作员修改或删除，没有设置，请查看刷新后的列表。")

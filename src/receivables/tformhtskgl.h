@@ -40,8 +40,7 @@ public:
     // condition that is no date is reported and the lists stay as they were;
     // returns false then.
     bool runQuery();
-    // The receipts of the current contract, which becomes the selected-row
-    // key (a click on the contract list).
+    // The receipts of the current contract (a click on the contract list).
     void showReceipts();
     void newReceipt();
     void deleteReceipt();
@@ -55,9 +54,10 @@ protected:
 private:
     bool hasContract() const;
     void setCompletion(bool completed);
-    // The contract list again with its last conditions, on the contract of
-    // the selected-row key (the first when none matches), with its receipts.
-    void reopen();
+    // The contract list again with its last conditions, on the contract
+    // zddjh (the first when none matches), with its receipts, on the receipt
+    // zddh when one is given and listed.
+    void reopen(const QString &zddjh, const QString &zddh = QString());
 
     QLineEdit *m_buyer;
     QLineEdit *m_number;

@@ -1,6 +1,7 @@
 #include "tformxzhk.h"
 
 #include "datefield.h"
+#include "modaldialog.h"
 #include "otherparams.h"
 #include "prompter.h"
 #include "query.h"
@@ -203,9 +204,9 @@ void TFormxzhk::lookUpNote()
     if (q->rowCount() == 1) {
         m_note->setText(q->text(QStringLiteral("zymc")));
     } else {
-        TFormdczyxx picker(this);
-        if (picker.exec() == QDialog::Accepted)
-            m_note->setText(picker.chosenPhrase());
+        ModalDialog picker(new TFormdczyxx(this));
+        if (picker.exec())
+            m_note->setText(picker->chosenPhrase());
     }
     q->close();
 }
@@ -254,22 +255,12 @@ bool TFormxzhk::save()
         return false;
     m_number->setText(stored);
 
-    // The receipt is stored; a list that fails to show it again is no reason
-    // to say otherwise.
-    Query *receipts = db->qhkmxcx;
-    if (receipts->isOpen()) {
-        try {
-            receipts->open();
-        } catch (const DbError &) {
-            receipts->close();
-        }
-    }
-
     QString done = QStringLiteral("数据保存成功！");
     if (!r.number.isEmpty() && stored != r.number)
         done += QStringLiteral("\n自动单号 %1 已被其他操作员使用，本单已保存为 %2。")
                     .arg(r.number, stored);
     p->info(done, this);
+    Q_EMIT saved(stored);
     accept();
     return true;
 }

@@ -23,7 +23,7 @@ struct ReceiptContract
 
 // Receipt entry ("应收管理"): records a payment against one contract. The
 // caller sets the contract and the receipt number it drew, then runs exec();
-// the dialog is accepted when the receipt was saved.
+// the dialog announces the receipt it saved and is accepted.
 class TFormxzhk : public QDialog
 {
     Q_OBJECT
@@ -46,10 +46,13 @@ public:
     // "选择": the note phrases that begin with the note typed; one is taken at
     // once, several are offered in the note phrase picker.
     void lookUpNote();
-    // "保存": checks the fields, stores the receipt, refreshes the
-    // collections window's receipt list and closes. False when nothing was
-    // stored.
+    // "保存": checks the fields, stores the receipt, announces it and
+    // closes. False when nothing was stored.
     bool save();
+
+Q_SIGNALS:
+    // A receipt was stored under this number.
+    void saved(const QString &zddh);
 
 protected:
     void showEvent(QShowEvent *event) override;

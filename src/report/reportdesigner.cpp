@@ -1,6 +1,7 @@
 #include "reportdesigner.h"
 
 #include "designcanvas.h"
+#include "modaldialog.h"
 #include "prompter.h"
 #include "reportdocument.h"
 #include "reportpreview.h"
@@ -423,7 +424,7 @@ void ReportDesigner::newTemplate()
 
 void ReportDesigner::preview()
 {
-    ReportPreview dialog(m_document->reportTemplate(), m_previewData, this);
+    ModalDialog dialog(new ReportPreview(m_document->reportTemplate(), m_previewData, this));
     dialog.exec();
 }
 

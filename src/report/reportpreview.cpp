@@ -1,5 +1,6 @@
 #include "reportpreview.h"
 
+#include "modaldialog.h"
 #include "preparedreport.h"
 #include "prompter.h"
 #include "reportoutput.h"
@@ -439,11 +440,11 @@ bool ReportPreview::print()
 {
     m_printer->setDocName(m_name);
     m_printer->setFullPage(true);
-    QPrintDialog dialog(m_printer.get(), this);
-    dialog.setWindowTitle(QStringLiteral("打印"));
-    dialog.setMinMax(1, pageCount());
-    dialog.setFromTo(1, pageCount());
-    if (dialog.exec() != QDialog::Accepted)
+    ModalDialog dialog(new QPrintDialog(m_printer.get(), this));
+    dialog->setWindowTitle(QStringLiteral("打印"));
+    dialog->setMinMax(1, pageCount());
+    dialog->setFromTo(1, pageCount());
+    if (!dialog.exec())
         return false;
     ReportOutput::print(m_printer.get(), m_template, m_data);
     m_status->setText(QStringLiteral("已送往打印机：%1").arg(m_printer->printerName()));
@@ -453,9 +454,9 @@ bool ReportPreview::print()
 void ReportPreview::pageSetup()
 {
     m_printer->setPageLayout(m_template.pageLayout());
-    QPageSetupDialog dialog(m_printer.get(), this);
-    dialog.setWindowTitle(QStringLiteral("页面设置"));
-    if (dialog.exec() != QDialog::Accepted)
+    ModalDialog dialog(new QPageSetupDialog(m_printer.get(), this));
+    dialog->setWindowTitle(QStringLiteral("页面设置"));
+    if (!dialog.exec())
         return;
     m_template.setPageLayout(m_printer->pageLayout());
     showPage();

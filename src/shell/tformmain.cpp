@@ -1,6 +1,7 @@
 #include "tformmain.h"
 
 #include "helpdocument.h"
+#include "modaldialog.h"
 #include "navigationpanel.h"
 #include "session.h"
 #include "textformat.h"
@@ -19,8 +20,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-
-#include <memory>
 
 namespace {
 
@@ -242,8 +241,11 @@ Tloginfm *TFormmain::createLogin()
 void TFormmain::runLogin()
 {
     m_loginTimer->stop();
-    std::unique_ptr<Tloginfm> login(createLogin());
-    const bool accepted = login->exec() == QDialog::Accepted;
+    ModalDialog login(createLogin());
+    const bool accepted = login.exec();
+    // The login belongs to this window: when it is gone, so is the window.
+    if (login.isGone())
+        return;
     login.reset();
     if (!accepted || !session().loginOk)
         close();

@@ -1,5 +1,6 @@
 #include "datefield.h"
 
+#include "modaldialog.h"
 #include "tbrdateform.h"
 #include "textformat.h"
 
@@ -49,10 +50,13 @@ void DateField::setText(const QString &text)
 
 void DateField::pickDate()
 {
-    TBrDateForm picker(window());
-    const bool ok = picker.exec() == QDialog::Accepted;
+    ModalDialog picker(new TBrDateForm(window()));
+    const bool ok = picker.exec();
+    // The picker belongs to the window, and this field with it.
+    if (picker.isGone())
+        return;
     if (ok) {
-        m_edit->setText(TextFormat::date(picker.selectedDate()));
+        m_edit->setText(TextFormat::date(picker->selectedDate()));
         if (m_next)
             m_next->setFocus(Qt::OtherFocusReason);
         Q_EMIT datePicked();

@@ -81,10 +81,18 @@ void ListWindow::layOut(QWidget *conditions, QWidget *grid, QWidget *status)
     v->addWidget(status);
 }
 
-void ListWindow::reopenNearRow()
+bool ListWindow::rerun()
 {
-    const int row = m_list->row();
-    m_list->close();
-    m_list->open();
-    m_list->setRow(std::min(row, std::max(0, m_list->rowCount() - 1)));
+    return ListRefresh::reopen(m_list);
+}
+
+bool ListWindow::showStored(const RowKey &key)
+{
+    return refreshAfterChange(this, [this, &key] {
+        const int row = m_list->row();
+        if (!rerun())
+            return;
+        if (!ListRefresh::locate(m_list, key))
+            m_list->setRow(std::min(row, std::max(0, m_list->rowCount() - 1)));
+    });
 }

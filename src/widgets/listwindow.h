@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listrefresh.h"
 #include "query.h"
 
 #include <QPointer>
@@ -28,6 +29,12 @@ public:
     QPushButton *button(const QString &text) const;
     // Whether the statement is open on a row.
     bool hasRow() const;
+    // The list shown again after a change that is stored: read again, and
+    // on the row of key (an editor's saved row); when no row has it (a row
+    // deleted, a saved row the conditions leave out), near the row it was
+    // on. A closed list stays closed. A failure to read it is reported as a
+    // list that could not be shown again, and false returned.
+    bool showStored(const RowKey &key);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -38,9 +45,10 @@ protected:
     // taking the room, the status bar below.
     void layOut(QLayout *conditions, QWidget *grid, QWidget *status);
     void layOut(QWidget *conditions, QWidget *grid, QWidget *status);
-    // The statement read again after a change of its rows, back on the row
-    // it was on, or on its last row when that one is gone.
-    void reopenNearRow();
+    // Reads the list again as it was last read; false (nothing read) when
+    // it is closed. Windows whose list carries more than its statement
+    // (figures, conditions) read it their way.
+    virtual bool rerun();
 
 private:
     QVBoxLayout *verticalLayout();

@@ -1,5 +1,6 @@
 #include "widgetprompter.h"
 
+#include "modaldialog.h"
 #include "nameiconprovider.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ QString captionOr(const QString &caption)
 // default icons, read the files they list to guess their types, and opening
 // the database file in this process ends the connection's locks. start is the
 // folder to show, or for a save dialog the proposed file in that folder.
+// Every dialog here may lose its parent window while it is open: it then
+// ends as cancelled.
 QString runFileDialog(QWidget *parent,
                       const QString &caption,
                       QFileDialog::AcceptMode mode,
@@ -42,56 +45,57 @@ QString runFileDialog(QWidget *parent,
     // option below could say no to it.
     const bool nativeOff = QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    QFileDialog dialog(parent, caption, folder, filters);
+    ModalDialog dialog(new QFileDialog(parent, caption, folder, filters));
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, nativeOff);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(&icons);
-    dialog.setDirectory(folder);
-    dialog.setAcceptMode(mode);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setIconProvider(&icons);
+    dialog->setDirectory(folder);
+    dialog->setAcceptMode(mode);
     if (save) {
         // The callers ask about overwriting themselves.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setFileMode(QFileDialog::AnyFile);
         if (!proposal.isDir())
-            dialog.selectFile(proposal.fileName());
+            dialog->selectFile(proposal.fileName());
     } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog->setFileMode(QFileDialog::ExistingFile);
     }
     if (filter && !filter->isEmpty())
-        dialog.selectNameFilter(*filter);
-    if (dialog.exec() != QDialog::Accepted)
+        dialog->selectNameFilter(*filter);
+    if (!dialog.exec())
         return QString();
     if (filter)
-        *filter = dialog.selectedNameFilter();
-    return dialog.selectedFiles().value(0);
+        *filter = dialog->selectedNameFilter();
+    return dialog->selectedFiles().value(0);
 }
 
 } // namespace
 
 void WidgetPrompter::message(QObject *parent, const QString &text, const QString &caption, Icon icon)
 {
-    QMessageBox box(asWidget(parent));
-    box.setWindowTitle(captionOr(caption));
-    box.setText(text);
-    box.setIcon(icon == Icon::Critical  ? QMessageBox::Critical
-                : icon == Icon::Warning ? QMessageBox::Warning
-                                        : QMessageBox::Information);
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    ModalDialog box(new QMessageBox(asWidget(parent)));
+    box->setWindowTitle(captionOr(caption));
+    box->setText(text);
+    box->setIcon(icon == Icon::Critical      ? QMessageBox::Critical
+                     : icon == Icon::Warning ? QMessageBox::Warning
+                                             : QMessageBox::Information);
+    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();
 }
 
 bool WidgetPrompter::question(QObject *parent, const QString &text, const QString &caption)
 {
-    QMessageBox box(asWidget(parent));
-    box.setWindowTitle(captionOr(caption));
-    box.setText(text);
-    box.setIcon(QMessageBox::Question);
-    QPushButton *yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
+    ModalDialog box(new QMessageBox(asWidget(parent)));
+    box->setWindowTitle(captionOr(caption));
+    box->setText(text);
+    box->setIcon(QMessageBox::Question);
+    QPushButton *yes = box->addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+    QPushButton *no = box->addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+    box->setDefaultButton(yes);
+    box->setEscapeButton(no);
     box.exec();
-    return box.clickedButton() == yes;
+    // A box gone with its window is answered No.
+    return !box.isGone() && box->clickedButton() == yes;
 }
 
 QString WidgetPrompter::chooseSaveFile(QObject *parent,
@@ -115,14 +119,14 @@ QString WidgetPrompter::chooseOpenFile(QObject *parent,
 QString WidgetPrompter::text(QObject *parent, const QString &caption, const QString &label,
                              const QString &value, bool *ok)
 {
-    QInputDialog dlg(asWidget(parent));
-    dlg.setWindowTitle(caption);
-    dlg.setLabelText(label);
-    dlg.setTextValue(value);
-    dlg.setOkButtonText(QStringLiteral("确定"));
-    dlg.setCancelButtonText(QStringLiteral("取消"));
-    const bool accepted = dlg.exec() == QDialog::Accepted;
+    ModalDialog dlg(new QInputDialog(asWidget(parent)));
+    dlg->setWindowTitle(caption);
+    dlg->setLabelText(label);
+    dlg->setTextValue(value);
+    dlg->setOkButtonText(QStringLiteral("确定"));
+    dlg->setCancelButtonText(QStringLiteral("取消"));
+    const bool accepted = dlg.exec();
     if (ok)
         *ok = accepted;
-    return accepted ? dlg.textValue() : QString();
+    return accepted ? dlg->textValue() : QString();
 }

@@ -33,7 +33,6 @@ public:
             qFatal("cannot open the test database: %s", qPrintable(error));
         session().operatorCode = QStringLiteral("admin");
         session().userId = QStringLiteral("007");
-        selectedRowKey().clear();
     }
 
     QTemporaryDir dir;

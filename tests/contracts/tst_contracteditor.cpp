@@ -371,7 +371,7 @@ private Q_SLOTS:
         TFormxzhtr e;
         e.prepareNew();
         e.show();
-        QSignalSpy saved(&e, &TFormxzhtr::contractSaved);
+        QSignalSpy saved(&e, &TFormxzhtr::saved);
         const QString first = text(e, "zddjh");
 
         // Refused: the message and the focus on the field.

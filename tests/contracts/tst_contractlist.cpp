@@ -212,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3100"));
     }
 
-    void clickSetsTheSelectedRowKey()
+    void clickMovesTheCurrentRow()
     {
         addFive();
         TFormhtcx w;
@@ -220,11 +220,11 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         clickRow(w, 3);
-        QCOMPARE(selectedRowKey(), QStringLiteral("D"));
+        QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("D"));
     }
 
     // The editor saves; the list shows the saved contract with a count and
-    // total that include it, back on the row that was clicked.
+    // total that include it, and stands on it.
     void editorSavesRefreshTheList()
     {
         addFive();
@@ -257,6 +257,8 @@ private Q_SLOTS:
         QCOMPARE(w.statusPanels()->countText(), QStringLiteral("6"));
         QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3200"));
         QCOMPARE(w.grid()->model()->rowCount(), 6);
+        QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("khmc")), QStringLiteral("北京新客户"));
+        clickRow(w, 3);
         QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("D"));
 
         // Change the clicked contract: the editor holds it, the list comes

@@ -384,11 +384,11 @@ private Q_SLOTS:
     void modelKeepsItemModelRules()
     {
         QFETCH(bool, gridColumns);
-        QList<GridColumn> columns;
+        QList<QueryModel::Column> columns;
         if (gridColumns)
-            columns = { { QStringLiteral("htbh"), QStringLiteral("合同编号"), 100 },
-                        { QStringLiteral("zje"), QStringLiteral("金额"), 80 },
-                        { QStringLiteral("nosuchfield"), QStringLiteral("无"), 80 } };
+            columns = { { QStringLiteral("htbh"), QStringLiteral("合同编号") },
+                        { QStringLiteral("zje"), QStringLiteral("金额") },
+                        { QStringLiteral("nosuchfield"), QStringLiteral("无") } };
         for (int i = 1; i <= 3; ++i)
             insertContract(QStringLiteral("A%1").arg(i), QStringLiteral("HT-%1").arg(i),
                            QStringLiteral("甲"), QDate(2024, 3, i), i);

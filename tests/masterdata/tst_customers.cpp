@@ -83,7 +83,6 @@ private Q_SLOTS:
         m_fx = std::make_unique<MasterFixture>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         session().userId = QStringLiteral("007");
-        selectedRowKey().clear();
     }
     void cleanup()
     {
@@ -176,11 +175,11 @@ private Q_SLOTS:
         addThree();
         TFormkhcx list;
         list.show();
-        // Clicking a row makes it the selected one.
+        // Clicking a row makes it the current one, which "修改" opens.
         QTableView *grid = list.grid();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(1, 0)).center());
-        QCOMPARE(selectedRowKey(), QStringLiteral("C2"));
+        QCOMPARE(db()->qkhcx->text(QStringLiteral("djh")), QStringLiteral("C2"));
 
         Customer shown;
         onDialog<TFormxzkh>([&](TFormxzkh *editor) {

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -350,9 +351,52 @@ private Q_SLOTS:
         QVERIFY(
             PasswordHash::verify(storedPassword(QStringLiteral("wang")), QStringLiteral("2468")));
         QCOMPARE(m_w->cursor()->state(), State::Browse);
-        QCOMPARE(m_w->cursor()->query()->row(), 0); // read afresh, on the first row
+        // Read afresh, on the operator stored.
         QCOMPARE(m_w->grid()->model()->rowCount(), 2);
+        QCOMPARE(m_w->cursor()->currentCode(), QStringLiteral("wang"));
+        QCOMPARE(m_w->codeEdit()->text(), QStringLiteral("wang"));
         QVERIFY(m_w->nameEdit()->isReadOnly());
+    }
+
+    // After a save the table is read afresh and stands on the operator
+    // stored, found by its code, new or changed, wherever it is listed.
+    void savedOperatorShown_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("new operator") << true << "wang";
+        QTest::newRow("changed operator") << false << "bob";
+    }
+    void savedOperatorShown()
+    {
+        QFETCH(bool, adding);
+        QFETCH(QString, code);
+        addOperator(QStringLiteral("bob"), QStringLiteral("鲍勃"), QStringLiteral("002"));
+        addOperator(QStringLiteral("robert"), QStringLiteral("Robert"), QStringLiteral("003"));
+        openWindow();
+        QVERIFY(settle());
+        if (adding) {
+            click(QStringLiteral("新增"));
+            type(m_w->codeEdit(), code);
+            type(m_w->nameEdit(), QStringLiteral("王五"));
+            type(m_w->idEdit(), QStringLiteral("005"));
+        } else {
+            clickRow(code);
+            click(QStringLiteral("修改"));
+            type(m_w->nameEdit(), QStringLiteral("二"));
+        }
+        answerEntry(QStringLiteral("2468"));
+        click(QStringLiteral("保存"));
+
+        QVERIFY(m_prompter->messages.isEmpty());
+        QCOMPARE(m_w->cursor()->state(), State::Browse);
+        QCOMPARE(m_w->grid()->model()->rowCount(), adding ? 4 : 3);
+        QVERIFY(m_w->cursor()->query()->row() > 0);
+        QCOMPARE(m_w->cursor()->currentCode(), code);
+        QCOMPARE(m_w->codeEdit()->text(), code);
+        const QModelIndexList selected = m_w->grid()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), gridRow(code));
     }
 
     // Confirming the entry dialog with an empty box stores an operator

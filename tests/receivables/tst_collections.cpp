@@ -93,7 +93,6 @@ private Q_SLOTS:
     {
         QVERIFY(openDatabase());
         session().operatorCode = QStringLiteral("admin");
-        selectedRowKey().clear();
         addContract(QStringLiteral("HT-001"), beijing, 900, 300, QDate::currentDate());
         addContract(QStringLiteral("HT-002"), beijing, 500, 500, QDate::currentDate().addDays(-30),
                     QStringLiteral("是"));
@@ -238,23 +237,21 @@ private Q_SLOTS:
         QCOMPARE(receiptsShown(), QStringList({ "HK00000000100002", "HK00000000100003" }));
     }
 
-    // Choosing a contract shows its receipts and makes it the selected row.
+    // Choosing a contract makes it the current row and shows its receipts.
     void chosenContract()
     {
         selectContract(QStringLiteral("HT-002"));
+        QCOMPARE(db->qhthz->text(QStringLiteral("zddjh")), zddjh(QStringLiteral("HT-002")));
         QCOMPARE(receiptsShown(), QStringList({ "HK00000000100002", "HK00000000100003" }));
-        QCOMPARE(selectedRowKey(), zddjh(QStringLiteral("HT-002")));
         selectContract(QStringLiteral("HT-003"));
+        QCOMPARE(db->qhthz->text(QStringLiteral("zddjh")), zddjh(QStringLiteral("HT-003")));
         QCOMPARE(receiptsShown(), QStringList());
-        QCOMPARE(selectedRowKey(), zddjh(QStringLiteral("HT-003")));
     }
 
     // Two receipts one after the other: each entry starts from the amounts
     // the one before left, and the list comes back to the contract paid.
     void receiptsInTurn()
     {
-        // A key left by another list does not move the list elsewhere.
-        selectedRowKey() = zddjh(QStringLiteral("HT-010"));
         QCOMPARE(payThroughWindow(QStringLiteral("250")), QStringList({ "HT-001", "600", "300" }));
         QCOMPARE(m_prompter->lastMessage(), QStringLiteral("数据保存成功！"));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(550.0, 350.0));
@@ -271,6 +268,50 @@ private Q_SLOTS:
         QCOMPARE(current(db->qhthz), QStringLiteral("HT-010"));
         QCOMPARE(db->qhkmxcx->rowCount(), 1);
         QCOMPARE(db->qhkmxcx->text(QStringLiteral("htbh")), QStringLiteral("HT-010"));
+    }
+
+    // After a receipt is saved both lists run again: the contract list
+    // stands on the contract paid, though another operator added one listed
+    // before it meanwhile, and the receipt list on the receipt stored,
+    // wherever its date puts it.
+    void savedReceiptShown_data()
+    {
+        QTest::addColumn<QString>("htbh");
+        QTest::addColumn<int>("days"); // the receipt's date, from today
+        QTest::addColumn<int>("receiptRow");
+        QTest::newRow("latest of its contract") << "HT-002" << 0 << 2;
+        QTest::newRow("between two") << "HT-002" << -25 << 1;
+        QTest::newRow("after the deposit") << "HT-001" << 1 << 1;
+    }
+    void savedReceiptShown()
+    {
+        QFETCH(QString, htbh);
+        QFETCH(int, days);
+        QFETCH(int, receiptRow);
+        selectContract(htbh);
+        QString stored;
+        ModalDriver::onNextModal([&](QWidget *w) {
+            auto *entry = qobject_cast<TFormxzhk *>(w);
+            if (!entry) {
+                w->close();
+                return;
+            }
+            entry->amountField()->setText(QStringLiteral("10"));
+            entry->dateField()->setText(day(days));
+            addContract(QStringLiteral("HT-100"), QStringLiteral("A公司"), 50, 0);
+            entry->button(QStringLiteral("保存"))->click();
+            stored = entry->receiptNumber();
+            if (entry->isVisible())
+                entry->reject();
+        });
+        m_window->button(QStringLiteral("新增应收款"))->click();
+
+        QCOMPARE(m_prompter->lastMessage(), QStringLiteral("数据保存成功！"));
+        QCOMPARE(listed(db->qhthz).value(0), QStringLiteral("HT-100"));
+        QCOMPARE(current(db->qhthz), htbh);
+        QCOMPARE(db->qhkmxcx->row(), receiptRow);
+        QCOMPARE(db->qhkmxcx->text(QStringLiteral("zddh")), stored);
+        QCOMPARE(m_window->receiptGrid()->currentIndex().row(), receiptRow);
     }
 
     // Another operator pays the same contract while the entry is open: both

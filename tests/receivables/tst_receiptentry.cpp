@@ -141,7 +141,8 @@ private Q_SLOTS:
     }
 
     // Only the required fields: empty manual number and note, no phrase,
-    // today's date; the receipt list shows the new receipt.
+    // today's date; the entry announces the receipt it stored, after the
+    // message, and the contract's receipts show it.
     void saveRequiredOnly()
     {
         // The 300 paid is the contract's deposit.
@@ -151,10 +152,17 @@ private Q_SLOTS:
         ReceivablesQueries::openContractReceipts(db.get(), QStringLiteral("HT-001"));
         QCOMPARE(db->qhkmxcx->rowCount(), 1);
         m_entry->amountField()->setText(QStringLiteral("234.5"));
+        QStringList announced;
+        connect(m_entry.get(), &TFormxzhk::saved, this,
+                [&](const QString &zddh) { announced << zddh << m_prompter->lastMessage(); });
         QVERIFY(m_entry->save());
+        QCOMPARE(
+            announced,
+            QStringList({ QStringLiteral("HK24030500100001"), QStringLiteral("数据保存成功！") }));
         QCOMPARE(m_prompter->messages, QStringList { QStringLiteral("数据保存成功！") });
         QCOMPARE(m_entry->result(), int(QDialog::Accepted));
         QCOMPARE(amounts(QStringLiteral("HT-001")), std::make_pair(534.5, 700.0));
+        ReceivablesQueries::openContractReceipts(db.get(), QStringLiteral("HT-001"));
         QCOMPARE(db->qhkmxcx->rowCount(), 2);
         db->qhkmxcx->setRow(1);
         QCOMPARE(db->qhkmxcx->text(QStringLiteral("zddh")), QStringLiteral("HK24030500100001"));

@@ -211,7 +211,6 @@ private Q_SLOTS:
         m_prompter = std::make_unique<ScriptedPrompter>();
         session().operatorCode = QStringLiteral("admin");
         session().userId = QStringLiteral("007");
-        selectedRowKey().clear();
     }
     void cleanup()
     {
