@@ -6,6 +6,7 @@
 #include "customerstore.h"
 #include "decimal.h"
 #include "docnumber.h"
+#include "modaldialog.h"
 #include "prompter.h"
 #include "query.h"
 #include "recalculation.h"
@@ -190,8 +191,12 @@ void TFormxzhtr::lookupCustomer()
         Prompter::instance()->info(QStringLiteral("没有您需要查询的数据"), this);
         return;
     }
-    TFormdckhxx picker(this);
-    if (picker.exec() == QDialog::Accepted)
+    ModalDialog picker(new TFormdckhxx(this));
+    const bool chosen = picker.exec();
+    // Gone with the editor, which was closed while the picker ran.
+    if (picker.isGone())
+        return;
+    if (chosen)
         copyCustomer(*q);
 }
 
@@ -217,8 +222,11 @@ void TFormxzhtr::lookupGoods(int line)
         Prompter::instance()->info(QStringLiteral("没有您需要查询的记录！"), this);
         return;
     }
-    TFormdcsp picker(this);
-    if (picker.exec() == QDialog::Accepted) {
+    ModalDialog picker(new TFormdcsp(this));
+    const bool chosen = picker.exec();
+    if (picker.isGone())
+        return;
+    if (chosen) {
         name->setText(q->text(QStringLiteral("spmc")));
         spec->setText(q->text(QStringLiteral("gg")));
         m_form->edit(lineKey("dw", line))->setText(q->text(QStringLiteral("dw")));

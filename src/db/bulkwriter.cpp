@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "postgrescopy.h"
+#include "query.h"
 #include "sqlitelibrary.h"
 #include "sqlitestatement.h"
 #include "tdbhouse.h"
@@ -118,6 +119,7 @@ QString keysJson(const std::vector<Key> &keys, size_t from, size_t count)
 
 void prepare(Tdbhouse *db, QSqlQuery &q, const QString &text)
 {
+    Query::noteStatement(db->backend(), text);
     if (!q.prepare(text))
         throw DbError(db->errorText(q.lastError()));
 }

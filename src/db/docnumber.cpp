@@ -12,6 +12,11 @@
 
 namespace {
 
+// What an attempt sends to SQL Server alone.
+constexpr char sqlServerTranCount[] = "select @@trancount as expr1001";
+constexpr char sqlServerSave[] = "SAVE TRANSACTION docnumber";
+constexpr char sqlServerRollback[] = "ROLLBACK TRANSACTION docnumber";
+
 struct Target
 {
     QString table;
@@ -128,10 +133,10 @@ public:
         }
         case Backend::SqlServer: {
             QSqlQuery q(m_db->connection());
-            if (!q.exec(QStringLiteral("select @@trancount as expr1001")) || !q.next())
+            if (!q.exec(QString::fromLatin1(sqlServerTranCount)) || !q.next())
                 throw DbError(m_db->errorText(q.lastError()));
             if (q.value(0).toInt() > 0) {
-                run("SAVE TRANSACTION docnumber");
+                run(sqlServerSave);
                 m_mode = Mode::Savepoint;
             } else {
                 m_mode = Mode::Plain;
@@ -180,7 +185,7 @@ public:
         }
         case Mode::Savepoint:
             if (m_db->backend() == Backend::SqlServer) {
-                run("ROLLBACK TRANSACTION docnumber");
+                run(sqlServerRollback);
             } else {
                 run("ROLLBACK TO SAVEPOINT docnumber");
                 run("RELEASE SAVEPOINT docnumber");
@@ -309,4 +314,10 @@ QString DocNumber::insertWithNumber(
         a.keep();
         return number;
     }
+}
+
+QStringList DocNumber::sqlServerStatements()
+{
+    return { QString::fromLatin1(sqlServerTranCount), QString::fromLatin1(sqlServerSave),
+             QString::fromLatin1(sqlServerRollback) };
 }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,6 +43,9 @@ public:
 
     // "收款单号", "客户编号" or "合同自动编号", as messages name the number.
     static QString kindName(Kind kind);
+    // The statements numbering sends only to SQL Server (its savepoints), for
+    // the tests that check them without a server.
+    static QStringList sqlServerStatements();
 
     // The prefix for a date and user id (the receipt prefix has no user id).
     static QString prefix(Kind kind, const QDate &date, const QString &userId);

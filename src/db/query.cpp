@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "dberror.h"
+#include "sqlitelibrary.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 
@@ -446,10 +447,15 @@ void Query::setStatementObserver(StatementObserver observer)
     g_statementObserver = observer;
 }
 
-void Query::prepareInto(QSqlQuery &q) const
+void Query::noteStatement(Backend backend, const QString &sql)
 {
     if (g_statementObserver)
-        g_statementObserver(m_db->backend(), sql());
+        g_statementObserver(backend, sql);
+}
+
+void Query::prepareInto(QSqlQuery &q) const
+{
+    noteStatement(m_db->backend(), sql());
     QStringList names;
     const QString text = positional(sql(), &names);
     if (!q.prepare(text))
@@ -496,7 +502,9 @@ void Query::load(QSqlQuery &q)
         // SQLite gives every value the type it is stored with, and date-times
         // are texts: a column's kind comes from its declared type.
         const QVariant handle = q.result()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+        // The handle is only ours to read while the driver uses our SQLite.
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
+            && SqliteLibrary::sharedWith(m_db->connection().driver())) {
             sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
             for (int c = 0; stmt && c < n && c < sqlite3_column_count(stmt); ++c) {
                 if (const std::optional<Kind> k = declaredKind(sqlite3_column_decltype(stmt, c)))

@@ -97,6 +97,8 @@ public:
     // dialects). Not thread-safe: set it before any query runs.
     using StatementObserver = void (*)(Backend backend, const QString &sql);
     static void setStatementObserver(StatementObserver observer);
+    // Shows the observer a statement sent without a query object.
+    static void noteStatement(Backend backend, const QString &sql);
 
     // Moves to the first row whose column begins with prefix, ignoring letter
     // case; returns whether one was found (the row stays when not).

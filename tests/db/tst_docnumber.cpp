@@ -221,6 +221,16 @@ private Q_SLOTS:
         QCOMPARE(storedNumbers(m_db.get(), kind).size(), stored.size());
     }
 
+    // SQL Server's savepoint statements never run here: the SQL Server
+    // syntax check reads them from the statement log this program leaves.
+    void sqlServerStatementsLogged()
+    {
+        const QStringList texts = DocNumber::sqlServerStatements();
+        QCOMPARE(texts.size(), 3);
+        for (const QString &t : texts)
+            Query::noteStatement(Backend::SqlServer, t);
+    }
+
     void kindsCountedSeparately()
     {
         const QDate day(2024, 3, 5);

@@ -33,6 +33,7 @@ const dialect = { database: 'transactsql' };
 const control = [
     /^\s*(BEGIN|COMMIT|ROLLBACK|SAVE)\s+TRAN(SACTION)?(\s+\w+)?\s*;?\s*$/i,
     /^\s*IF\s+@@TRANCOUNT\s*>\s*0\s+(COMMIT|ROLLBACK)(\s+TRAN(SACTION)?)?(\s+\w+)?\s*;?\s*$/i,
+    /^\s*SELECT\s+@@TRANCOUNT(\s+AS\s+\w+)?\s*$/i,
     /^\s*SET\s+TRANSACTION\s+ISOLATION\s+LEVEL\s+(READ\s+(UN)?COMMITTED|REPEATABLE\s+READ|SNAPSHOT|SERIALIZABLE)\s*;?\s*$/i,
 ];
 
@@ -54,8 +55,13 @@ function problem(sql) {
         if (re.test(bare))
             return what;
     }
+    // Positional parameters (the bulk writers' "?") as named ones, which the
+    // parser knows.
+    const named = sql.split(/('(?:[^']|'')*')/)
+                      .map((part, i) => (i % 2 ? part : part.replace(/\?/g, ':p')))
+                      .join('');
     try {
-        parser.astify(sql, dialect);
+        parser.astify(named, dialect);
         return null;
     } catch (e) {
         return e.message.split('\n')[0].slice(0, 200);
