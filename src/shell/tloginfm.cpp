@@ -215,7 +215,7 @@ void Tloginfm::attempt()
     }
     wait.restore();
     takeDistricts(code);
-    emit operatorChecked();
+    Q_EMIT operatorChecked();
 }
 
 bool Tloginfm::checkOperator(const QString &server,

@@ -8,7 +8,7 @@ class TestAmountCapitals : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void amounts_data();
     void amounts();
     void longIntegerParts_data();

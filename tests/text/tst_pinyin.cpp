@@ -6,7 +6,7 @@ class TestPinyin : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initials_data();
     void initials();
     void readings_data();

@@ -146,7 +146,7 @@ class TestGridExport : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
     void columnsAsShown();

@@ -20,7 +20,7 @@ class TestWorkbook : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void roundTrip_data();
     void roundTrip();
