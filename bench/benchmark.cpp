@@ -24,7 +24,8 @@ QString runProgram(const QString &program, const QStringList &args, int timeoutM
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit
+        || p.exitCode() != 0)
         throw std::runtime_error(QStringLiteral("%1 failed: %2")
                                      .arg(program, QString::fromLocal8Bit(p.readAllStandardError()))
                                      .toStdString());

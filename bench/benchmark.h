@@ -10,7 +10,7 @@
 struct Figure
 {
     QString name;
-    double target = 0;       // the largest acceptable ours/peer
+    double target = 0; // the largest acceptable ours/peer
     QString unit = QStringLiteral("ms");
     std::function<double()> ours; // one measurement
     std::function<double()> peer;

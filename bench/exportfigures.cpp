@@ -26,17 +26,19 @@ constexpr int records = 65535;
 // The first 54 columns of the contracts, as a list shows them.
 QString selectStatement()
 {
-    QStringList cols = {QStringLiteral("cjmc"), QStringLiteral("khmc"), QStringLiteral("htbh"),
-                        QStringLiteral("qddz"), QStringLiteral("qdrq")};
-    for (const char *k : {"bdmc", "gg", "dw", "sl", "dj", "je"})
+    QStringList cols = { QStringLiteral("cjmc"), QStringLiteral("khmc"), QStringLiteral("htbh"),
+                         QStringLiteral("qddz"), QStringLiteral("qdrq") };
+    for (const char *k : { "bdmc", "gg", "dw", "sl", "dj", "je" })
         for (int n = 1; n <= 5; ++n)
             cols << QString::fromLatin1(k) + QString::number(n);
-    for (const char *c : {"zsl", "zje", "jhts", "zy", "jhfs", "yffs", "qtyd", "bzsm", "khmc2",
-                          "khdz", "frdb", "wtdlr", "khdh", "khcz", "khyh", "khkh", "khyzbm",
-                          "djje", "wfkje"})
+    for (const char *c :
+         { "zsl", "zje", "jhts", "zy", "jhfs", "yffs", "qtyd", "bzsm", "khmc2", "khdz", "frdb",
+           "wtdlr", "khdh", "khcz", "khyh", "khkh", "khyzbm", "djje", "wfkje" })
         cols << QString::fromLatin1(c);
     cols = cols.mid(0, 54);
-    return QStringLiteral("select %1 from h_htb order by iid limit %2").arg(cols.join(u',')).arg(records);
+    return QStringLiteral("select %1 from h_htb order by iid limit %2")
+        .arg(cols.join(u','))
+        .arg(records);
 }
 
 struct ExportData
@@ -76,7 +78,8 @@ void dumpForPeers(QueryModel *model, const QString &json, const QString &tsv)
                 break;
             case WorkbookWriter::Cell::Date:
             case WorkbookWriter::Cell::DateTime:
-                row.append(QJsonObject{{QStringLiteral("d"), v.toDateTime().date().toString(Qt::ISODate)}});
+                row.append(QJsonObject {
+                    { QStringLiteral("d"), v.toDateTime().date().toString(Qt::ISODate) } });
                 line << QStringLiteral("d:") + QString::number(cell.number, 'g', 17);
                 break;
             case WorkbookWriter::Cell::Text: {
@@ -98,7 +101,8 @@ void dumpForPeers(QueryModel *model, const QString &json, const QString &tsv)
     QFile j(json);
     if (!j.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the peer data");
-    j.write(QJsonDocument(QJsonObject{{QStringLiteral("titles"), titles}, {QStringLiteral("rows"), rows}})
+    j.write(QJsonDocument(QJsonObject { { QStringLiteral("titles"), titles },
+                                        { QStringLiteral("rows"), rows } })
                 .toJson(QJsonDocument::Compact));
 }
 
@@ -143,8 +147,8 @@ QList<Figure> exportFigures(Tdbhouse *db, const QString &workDir, const QString 
     xls.ours = [ours] { return ours(QStringLiteral("ours.xls"), GridExport::xlsFilter()); };
     xls.peer = [data, workDir, peerDir] {
         return runProgram(QStringLiteral("/usr/bin/python3"),
-                          {QDir(peerDir).filePath(QStringLiteral("xlwt_peer.py")), data->json,
-                           QDir(workDir).filePath(QStringLiteral("peer.xls"))})
+                          { QDir(peerDir).filePath(QStringLiteral("xlwt_peer.py")), data->json,
+                            QDir(workDir).filePath(QStringLiteral("peer.xls")) })
             .trimmed()
             .toDouble();
     };
@@ -156,7 +160,7 @@ QList<Figure> exportFigures(Tdbhouse *db, const QString &workDir, const QString 
     xlsx.ours = [ours] { return ours(QStringLiteral("ours.xlsx"), GridExport::xlsxFilter()); };
     xlsx.peer = [data, workDir, peerDir] {
         return runProgram(QDir(peerDir).filePath(QStringLiteral("xlsx_peer")),
-                          {data->tsv, QDir(workDir).filePath(QStringLiteral("peer.xlsx"))})
+                          { data->tsv, QDir(workDir).filePath(QStringLiteral("peer.xlsx")) })
             .trimmed()
             .toDouble();
     };

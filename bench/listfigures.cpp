@@ -119,7 +119,7 @@ QList<Figure> listFigures(const BenchTarget &target, int expectedRows)
     state->run();
 
     Tdbhouse *db = Tdbhouse::instance();
-    const QList<PeerStatement> statements = {statementOf(db->qhtcx), statementOf(db->qsum)};
+    const QList<PeerStatement> statements = { statementOf(db->qhtcx), statementOf(db->qsum) };
     state->script = target.writeScript(QStringLiteral("list"), statements);
 
     QList<Figure> figures;
@@ -134,12 +134,13 @@ QList<Figure> listFigures(const BenchTarget &target, int expectedRows)
         return figures;
 
     // The same rows as CSV, as the sqlite3 shell writes them.
-    const QString csvScript = target.writeScript(QStringLiteral("listcsv"), {statements.first()});
+    const QString csvScript = target.writeScript(QStringLiteral("listcsv"), { statements.first() });
     const QString csv = QDir(target.workDir).filePath(QStringLiteral("list.csv"));
     QProcess p;
     p.setStandardInputFile(csvScript);
     p.setStandardOutputFile(csv);
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-csv"), target.sqliteFile});
+    p.start(QStringLiteral("sqlite3"),
+            { QStringLiteral("-batch"), QStringLiteral("-csv"), target.sqliteFile });
     if (!p.waitForFinished(600000) || p.exitCode() != 0)
         throw std::runtime_error("sqlite3 could not write the list as CSV");
     state->csvMb = double(QFile(csv).size()) / (1024.0 * 1024.0);
@@ -166,12 +167,13 @@ QList<Figure> statsFigures(const BenchTarget &target)
     state->run();
 
     Tdbhouse *db = Tdbhouse::instance();
-    state->script = target.writeScript(QStringLiteral("stats"), {statementOf(db->qzqk), statementOf(db->qsum)});
+    state->script = target.writeScript(QStringLiteral("stats"),
+                                       { statementOf(db->qzqk), statementOf(db->qsum) });
 
     Figure stats;
     stats.name = QStringLiteral("stats100k") + target.suffix;
     stats.target = 1.5;
     stats.ours = [state] { return state->run(); };
     stats.peer = [state, target] { return target.runScript(state->script); };
-    return {stats};
+    return { stats };
 }

@@ -27,9 +27,9 @@
 namespace {
 
 const QStringList allFigures = {
-    QStringLiteral("list100k"),    QStringLiteral("listmem100k"), QStringLiteral("xls65k"),
-    QStringLiteral("xlsx65k"),     QStringLiteral("import50k"),   QStringLiteral("stats100k"),
-    QStringLiteral("startup"),     QStringLiteral("list100k_pg"), QStringLiteral("stats100k_pg"),
+    QStringLiteral("list100k"),     QStringLiteral("listmem100k"), QStringLiteral("xls65k"),
+    QStringLiteral("xlsx65k"),      QStringLiteral("import50k"),   QStringLiteral("stats100k"),
+    QStringLiteral("startup"),      QStringLiteral("list100k_pg"), QStringLiteral("stats100k_pg"),
     QStringLiteral("import50k_pg"),
 };
 
@@ -44,7 +44,8 @@ QString writeSettings(const QString &workDir, const QString &name, const QString
     QFile f(ini);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the benchmark settings");
-    f.write(QStringLiteral("[Database]\r\nDriver=sqlite\r\nDatabase=%1\r\n").arg(database).toUtf8());
+    f.write(
+        QStringLiteral("[Database]\r\nDriver=sqlite\r\nDatabase=%1\r\n").arg(database).toUtf8());
     return ini;
 }
 
@@ -61,10 +62,10 @@ QString demoDatabase(const QString &workDir, int contracts)
     const QString part = file + QStringLiteral(".part");
     QFile::remove(part);
     runProgram(adminProgram(),
-               {QStringLiteral("demo"), QString::number(contracts), QStringLiteral("--settings"), ini,
-                QStringLiteral("--database"), name + QStringLiteral(".part")},
+               { QStringLiteral("demo"), QString::number(contracts), QStringLiteral("--settings"),
+                 ini, QStringLiteral("--database"), name + QStringLiteral(".part") },
                1800000);
-    for (const char *side : {"", "-wal", "-shm"}) {
+    for (const char *side : { "", "-wal", "-shm" }) {
         if (QFile::exists(part + QLatin1String(side))
             && !QFile::rename(part + QLatin1String(side), file + QLatin1String(side)))
             throw std::runtime_error("cannot keep the demo database");
@@ -83,22 +84,24 @@ PgTarget pgDemoDatabase(const QString &workDir, const QString &server, int contr
     t.database = QStringLiteral("hetong_bench");
     PgTarget admin = t;
     admin.database = QStringLiteral("postgres");
-    runProgram(QStringLiteral("psql"), psqlArguments(admin)
-                                           << QStringLiteral("-c")
-                                           << QStringLiteral("drop database if exists %1").arg(t.database));
-    runProgram(QStringLiteral("psql"), psqlArguments(admin)
-                                           << QStringLiteral("-c")
-                                           << QStringLiteral("create database %1").arg(t.database));
-    const QString ini = writeSettings(workDir, QStringLiteral("benchpg"), QStringLiteral("unused.db"));
-    const QStringList connection = {QStringLiteral("--settings"), ini,
-                                    QStringLiteral("--driver"), QStringLiteral("postgres"),
-                                    QStringLiteral("--server"), t.host,
-                                    QStringLiteral("--port"), t.port,
-                                    QStringLiteral("--database"), t.database,
-                                    QStringLiteral("--user"), t.user};
+    runProgram(QStringLiteral("psql"),
+               psqlArguments(admin) << QStringLiteral(
+                   "-c") << QStringLiteral("drop database if exists %1").arg(t.database));
+    runProgram(QStringLiteral("psql"),
+               psqlArguments(admin)
+                   << QStringLiteral("-c") << QStringLiteral("create database %1").arg(t.database));
+    const QString ini
+        = writeSettings(workDir, QStringLiteral("benchpg"), QStringLiteral("unused.db"));
+    const QStringList connection = { QStringLiteral("--settings"), ini,
+                                     QStringLiteral("--driver"),   QStringLiteral("postgres"),
+                                     QStringLiteral("--server"),   t.host,
+                                     QStringLiteral("--port"),     t.port,
+                                     QStringLiteral("--database"), t.database,
+                                     QStringLiteral("--user"),     t.user };
     std::fprintf(stderr, "creating a demo database of %d contracts on PostgreSQL...\n", contracts);
-    runProgram(adminProgram(), QStringList{QStringLiteral("init-db")} + connection);
-    runProgram(adminProgram(), QStringList{QStringLiteral("demo"), QString::number(contracts)} + connection,
+    runProgram(adminProgram(), QStringList { QStringLiteral("init-db") } + connection);
+    runProgram(adminProgram(),
+               QStringList { QStringLiteral("demo"), QString::number(contracts) } + connection,
                1800000);
     return t;
 }
@@ -163,17 +166,17 @@ int main(int argc, char *argv[])
         cs.database = sqlite.sqliteFile;
         openDatabase(db, cs);
 
-        if (any({"xls65k", "xlsx65k"}))
+        if (any({ "xls65k", "xlsx65k" }))
             failures += runFigures(keep(exportFigures(&db, workDir, binDir)), runs);
-        if (any({"list100k", "listmem100k"}))
+        if (any({ "list100k", "listmem100k" }))
             failures += runFigures(keep(listFigures(sqlite, 100000)), runs);
-        if (any({"stats100k"}))
+        if (any({ "stats100k" }))
             failures += runFigures(statsFigures(sqlite), runs);
-        if (any({"import50k"})) {
+        if (any({ "import50k" })) {
             // Into a copy of the small demo database, on a connection of its own.
             BenchTarget small = sqlite;
             small.sqliteFile = QDir(workDir).filePath(QStringLiteral("import.db"));
-            for (const char *side : {"", "-wal", "-shm"})
+            for (const char *side : { "", "-wal", "-shm" })
                 QFile::remove(small.sqliteFile + QLatin1String(side));
             if (!QFile::copy(demoDatabase(workDir, 10000), small.sqliteFile))
                 throw std::runtime_error("cannot copy the demo database");
@@ -183,13 +186,15 @@ int main(int argc, char *argv[])
             openDatabase(importDb, ics);
             failures += runFigures(importFigures(&importDb, small, binDir), runs);
         }
-        if (any({"startup"}))
-            failures += runFigures({startupFigure(workDir, binDir, sqlite.sqliteFile)}, runs);
+        if (any({ "startup" }))
+            failures += runFigures({ startupFigure(workDir, binDir, sqlite.sqliteFile) }, runs);
 
-        if (any({"list100k_pg", "stats100k_pg", "import50k_pg"})) {
+        if (any({ "list100k_pg", "stats100k_pg", "import50k_pg" })) {
             const QString server = qEnvironmentVariable("HETONG_TEST_PG");
             if (server.isEmpty()) {
-                std::fprintf(stderr, "no PostgreSQL server (HETONG_TEST_PG): the _pg figures are left out\n");
+                std::fprintf(
+                    stderr,
+                    "no PostgreSQL server (HETONG_TEST_PG): the _pg figures are left out\n");
             } else {
                 BenchTarget pg;
                 pg.suffix = QStringLiteral("_pg");
@@ -202,11 +207,11 @@ int main(int argc, char *argv[])
                 pcs.database = pg.pg->database;
                 pcs.user = pg.pg->user;
                 openDatabase(db, pcs);
-                if (any({"list100k_pg"}))
+                if (any({ "list100k_pg" }))
                     failures += runFigures(listFigures(pg, 100000), runs);
-                if (any({"stats100k_pg"}))
+                if (any({ "stats100k_pg" }))
                     failures += runFigures(statsFigures(pg), runs);
-                if (any({"import50k_pg"}))
+                if (any({ "import50k_pg" }))
                     failures += runFigures(importFigures(&db, pg, binDir), runs);
             }
         }

@@ -82,7 +82,8 @@ QString sqlite3Script(const QList<PeerStatement> &statements)
     for (const PeerStatement &s : statements) {
         script += QStringLiteral(".param clear\n");
         for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
-            script += QStringLiteral(".param set :%1 %2\n").arg(it.key(), literal(Backend::Sqlite, it.value()));
+            script += QStringLiteral(".param set :%1 %2\n")
+                          .arg(it.key(), literal(Backend::Sqlite, it.value()));
         script += s.sql + QStringLiteral(";\n");
     }
     return script;
@@ -104,14 +105,14 @@ QString psqlScript(const QList<PeerStatement> &statements)
 
 double runSqlite3(const QString &dbFile, const QString &scriptFile)
 {
-    return timed(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), dbFile}, scriptFile);
+    return timed(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), dbFile }, scriptFile);
 }
 
 QStringList psqlArguments(const PgTarget &target)
 {
-    return {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), target.host,
-            QStringLiteral("-p"), target.port, QStringLiteral("-U"), target.user,
-            QStringLiteral("-d"), target.database};
+    return { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), target.host,
+             QStringLiteral("-p"), target.port,          QStringLiteral("-U"), target.user,
+             QStringLiteral("-d"), target.database };
 }
 
 double runPsql(const PgTarget &target, const QString &scriptFile)

@@ -34,7 +34,8 @@ double timeToShown(const QString &program)
     if (!p.waitForFinished(30000))
         p.kill();
     if (ms < 0)
-        throw std::runtime_error(QStringLiteral("%1 did not show its login window").arg(program).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 did not show its login window").arg(program).toStdString());
     return ms;
 }
 
@@ -62,6 +63,7 @@ Figure startupFigure(const QString &workDir, const QString &binDir, const QStrin
     f.name = QStringLiteral("startup");
     f.target = 1.5;
     f.ours = [client] { return timeToShown(client); };
-    f.peer = [binDir] { return timeToShown(QDir(binDir).filePath(QStringLiteral("startup_peer"))); };
+    f.peer
+        = [binDir] { return timeToShown(QDir(binDir).filePath(QStringLiteral("startup_peer"))); };
     return f;
 }

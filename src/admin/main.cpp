@@ -18,9 +18,9 @@
 #include "databasesetup.h"
 #include "dberror.h"
 #include "demodata.h"
+#include "embeddedstart.h"
 #include "passwordhash.h"
 #include "query.h"
-#include "embeddedstart.h"
 #include "tdbhouse.h"
 #include "tglobal.h"
 
@@ -223,7 +223,8 @@ int check(Tdbhouse &db)
         }
     }
     if (problems == 0)
-        out(QStringLiteral("数据库完整：%1 张数据表齐全").arg(DatabaseSetup::requiredTables().size()));
+        out(QStringLiteral("数据库完整：%1 张数据表齐全")
+                .arg(DatabaseSetup::requiredTables().size()));
     return problems == 0 ? 0 : 1;
 }
 
@@ -238,14 +239,24 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("init-db | check | demo N | reset-password CODE"));
-    const QCommandLineOption settingsOpt(QStringLiteral("settings"), QStringLiteral("设置文件"), QStringLiteral("file"));
-    const QCommandLineOption driverOpt(QStringLiteral("driver"), QStringLiteral("sqlite | postgres | sqlserver"), QStringLiteral("driver"));
-    const QCommandLineOption serverOpt(QStringLiteral("server"), QStringLiteral("服务器名称或IP"), QStringLiteral("server"));
-    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("端口"), QStringLiteral("port"));
-    const QCommandLineOption databaseOpt(QStringLiteral("database"), QStringLiteral("数据库（SQLite 文件或库名）"), QStringLiteral("name"));
-    const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("数据库用户"), QStringLiteral("user"));
-    const QCommandLineOption passwordStdinOpt(QStringLiteral("password-stdin"), QStringLiteral("从标准输入读取数据库密码"));
-    parser.addOptions({settingsOpt, driverOpt, serverOpt, portOpt, databaseOpt, userOpt, passwordStdinOpt});
+    const QCommandLineOption settingsOpt(QStringLiteral("settings"), QStringLiteral("设置文件"),
+                                         QStringLiteral("file"));
+    const QCommandLineOption driverOpt(QStringLiteral("driver"),
+                                       QStringLiteral("sqlite | postgres | sqlserver"),
+                                       QStringLiteral("driver"));
+    const QCommandLineOption serverOpt(QStringLiteral("server"), QStringLiteral("服务器名称或IP"),
+                                       QStringLiteral("server"));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("端口"),
+                                     QStringLiteral("port"));
+    const QCommandLineOption databaseOpt(QStringLiteral("database"),
+                                         QStringLiteral("数据库（SQLite 文件或库名）"),
+                                         QStringLiteral("name"));
+    const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("数据库用户"),
+                                     QStringLiteral("user"));
+    const QCommandLineOption passwordStdinOpt(QStringLiteral("password-stdin"),
+                                              QStringLiteral("从标准输入读取数据库密码"));
+    parser.addOptions(
+        { settingsOpt, driverOpt, serverOpt, portOpt, databaseOpt, userOpt, passwordStdinOpt });
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -267,9 +278,9 @@ int main(int argc, char *argv[])
     }
 
     const QString settingsFile = parser.isSet(settingsOpt)
-                                     ? parser.value(settingsOpt)
-                                     : TGlobal::settingsPathFor(
-                                         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hetong")));
+        ? parser.value(settingsOpt)
+        : TGlobal::settingsPathFor(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hetong")));
     TGlobal settings(settingsFile);
     if (!parser.isSet(driverOpt) && !settings.databaseProblem().isEmpty()) {
         err(settings.databaseProblem());
@@ -320,7 +331,8 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("init-db")) {
         if (cs.backend == Backend::Sqlite) {
             if (QFile::exists(cs.database) && QFile(cs.database).size() > 0) {
-                err(QStringLiteral("数据库文件已存在，不做初始化：%1").arg(QDir::toNativeSeparators(cs.database)));
+                err(QStringLiteral("数据库文件已存在，不做初始化：%1")
+                        .arg(QDir::toNativeSeparators(cs.database)));
                 return 1;
             }
             if (!DatabaseSetup::createEmbedded(cs.database, &error)) {
@@ -375,7 +387,10 @@ int main(int argc, char *argv[])
     try {
         const DemoData::Counts c = DemoData::fill(&db, demoCount);
         out(QStringLiteral("已添加：合同 %1 份，客户 %2 个，产品 %3 种，收款 %4 笔")
-                .arg(c.contracts).arg(c.customers).arg(c.goods).arg(c.receipts));
+                .arg(c.contracts)
+                .arg(c.customers)
+                .arg(c.goods)
+                .arg(c.receipts));
     } catch (const DbError &e) {
         err(QStringLiteral("添加示例数据失败：%1").arg(e.message()));
         return 1;

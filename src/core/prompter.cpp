@@ -114,7 +114,8 @@ ConsolePrompter::chooseOpenFile(QObject *, const QString &, const QString &, con
     return QString();
 }
 
-QString ConsolePrompter::text(QObject *, const QString &, const QString &, const QString &, bool *ok)
+QString
+ConsolePrompter::text(QObject *, const QString &, const QString &, const QString &, bool *ok)
 {
     if (ok)
         *ok = false;

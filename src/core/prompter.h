@@ -17,7 +17,8 @@ public:
     enum class Icon { Information, Warning, Critical };
 
     // An OK message box; an empty caption is the application title.
-    virtual void message(QObject *parent, const QString &text, const QString &caption, Icon icon) = 0;
+    virtual void message(QObject *parent, const QString &text, const QString &caption, Icon icon)
+        = 0;
     // A Yes/No box with the question icon; true for Yes.
     virtual bool question(QObject *parent, const QString &text, const QString &caption) = 0;
     // A save dialog; returns the chosen file or an empty text. *filter is the
@@ -35,8 +36,12 @@ public:
                          const QString &dir,
                          const QString &filters);
     // A one-line input box; *ok tells whether it was confirmed.
-    virtual QString text(QObject *parent, const QString &caption, const QString &label,
-                         const QString &value, bool *ok) = 0;
+    virtual QString text(QObject *parent,
+                         const QString &caption,
+                         const QString &label,
+                         const QString &value,
+                         bool *ok)
+        = 0;
 
     // Shortcuts for the usual boxes.
     void info(const QString &text, QObject *parent = nullptr, const QString &caption = QString())
@@ -97,8 +102,11 @@ class ConsolePrompter : public Prompter
 public:
     void message(QObject *parent, const QString &text, const QString &caption, Icon icon) override;
     bool question(QObject *parent, const QString &text, const QString &caption) override;
-    QString text(QObject *parent, const QString &caption, const QString &label,
-                 const QString &value, bool *ok) override;
+    QString text(QObject *parent,
+                 const QString &caption,
+                 const QString &label,
+                 const QString &value,
+                 bool *ok) override;
 
 protected:
     QString chooseSaveFile(QObject *parent,

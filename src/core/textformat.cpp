@@ -30,8 +30,9 @@ QString dateTime(const QDateTime &dt)
 
 std::optional<QDateTime> parseDateTime(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.\\d{1,3})?)?)?\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ "
+                       "T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.\\d{1,3})?)?)?\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -133,8 +134,8 @@ QString decimal(double value)
         // Most values read back from text have a shortest form of at most 15
         // significant digits; rounding to 15 digits then gives that form.
         char buffer[64];
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                             std::chars_format::fixed);
+        const auto [end, ec]
+            = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
         if (ec == std::errc()) {
             int significant = 0;
             bool leading = true;

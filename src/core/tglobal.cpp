@@ -22,39 +22,39 @@ const QString databaseSection = QStringLiteral("Database");
 const QList<TGlobal::Key> &TGlobal::judgeKeys()
 {
     static const QList<Key> keys = {
-        {"server_name", &TGlobal::server_name, nullptr},
-        {"strfd", &TGlobal::strfd, "01"},
-        {"strzdjf", &TGlobal::strzdjf, nullptr},
-        {"strlab1", &TGlobal::strlab1, nullptr},
-        {"strlab2", &TGlobal::strlab2, nullptr},
-        {"strlab3", &TGlobal::strlab3, nullptr},
-        {"strlab4", &TGlobal::strlab4, nullptr},
-        {"strlab5", &TGlobal::strlab5, nullptr},
-        {"strjfz", &TGlobal::strjfz, nullptr},
-        {"stryjezjf", &TGlobal::stryjezjf, nullptr},
-        {"str_pass", &TGlobal::str_pass, "740596"},
-        {"str_server", &TGlobal::str_server, "127.0.0.1"},
-        {"strmj", &TGlobal::strmj, "是"},
-        {"strwysl", &TGlobal::strwysl, "1"},
-        {"str_xq1", &TGlobal::str_xq1, ""},
-        {"str_xq2", &TGlobal::str_xq2, ""},
-        {"str_xq3", &TGlobal::str_xq3, ""},
-        {"str_dybt", &TGlobal::str_dybt, ""},
-        {"str_qydy", &TGlobal::str_qydy, "N"},
-        {"str_wynf", &TGlobal::str_wynf, ""},
-        {"str_jzdc", &TGlobal::str_jzdc, "N"},
-        {"str_ejmc", &TGlobal::str_ejmc, ""},
-        {"strcjxx", &TGlobal::strcjxx, ""},
-        {"strbxsm", &TGlobal::strbxsm, ""},
-        {"strdjsm", &TGlobal::strdjsm, ""},
-        {"strqtyd", &TGlobal::strqtyd, ""},
-        {"strbzsm9", &TGlobal::strbzsm9, ""},
-        {"strbzsm10", &TGlobal::strbzsm10, ""},
-        {"strcjdh", &TGlobal::strcjdh, ""},
-        {"strcjcz", &TGlobal::strcjcz, ""},
-        {"strtdf", &TGlobal::strtdf, "否"},
-        {"strtqtsr", &TGlobal::strtqtsr, "0"},
-        {"strjyjg", &TGlobal::strjyjg, "是"},
+        { "server_name", &TGlobal::server_name, nullptr },
+        { "strfd", &TGlobal::strfd, "01" },
+        { "strzdjf", &TGlobal::strzdjf, nullptr },
+        { "strlab1", &TGlobal::strlab1, nullptr },
+        { "strlab2", &TGlobal::strlab2, nullptr },
+        { "strlab3", &TGlobal::strlab3, nullptr },
+        { "strlab4", &TGlobal::strlab4, nullptr },
+        { "strlab5", &TGlobal::strlab5, nullptr },
+        { "strjfz", &TGlobal::strjfz, nullptr },
+        { "stryjezjf", &TGlobal::stryjezjf, nullptr },
+        { "str_pass", &TGlobal::str_pass, "740596" },
+        { "str_server", &TGlobal::str_server, "127.0.0.1" },
+        { "strmj", &TGlobal::strmj, "是" },
+        { "strwysl", &TGlobal::strwysl, "1" },
+        { "str_xq1", &TGlobal::str_xq1, "" },
+        { "str_xq2", &TGlobal::str_xq2, "" },
+        { "str_xq3", &TGlobal::str_xq3, "" },
+        { "str_dybt", &TGlobal::str_dybt, "" },
+        { "str_qydy", &TGlobal::str_qydy, "N" },
+        { "str_wynf", &TGlobal::str_wynf, "" },
+        { "str_jzdc", &TGlobal::str_jzdc, "N" },
+        { "str_ejmc", &TGlobal::str_ejmc, "" },
+        { "strcjxx", &TGlobal::strcjxx, "" },
+        { "strbxsm", &TGlobal::strbxsm, "" },
+        { "strdjsm", &TGlobal::strdjsm, "" },
+        { "strqtyd", &TGlobal::strqtyd, "" },
+        { "strbzsm9", &TGlobal::strbzsm9, "" },
+        { "strbzsm10", &TGlobal::strbzsm10, "" },
+        { "strcjdh", &TGlobal::strcjdh, "" },
+        { "strcjcz", &TGlobal::strcjcz, "" },
+        { "strtdf", &TGlobal::strtdf, "否" },
+        { "strtqtsr", &TGlobal::strtqtsr, "0" },
+        { "strjyjg", &TGlobal::strjyjg, "是" },
     };
     return keys;
 }
@@ -172,14 +172,14 @@ void TGlobal::applyDatabaseDefaults()
         return;
     if (dbDatabase.isEmpty())
         dbDatabase = dbDriver == QLatin1String("sqlite") ? QStringLiteral("hetong.db")
-                                                          : QStringLiteral("hetong");
+                                                         : QStringLiteral("hetong");
     if (dbPort.isEmpty() && dbDriver == QLatin1String("postgres"))
         dbPort = QStringLiteral("5432");
     if (dbPort.isEmpty() && dbDriver == QLatin1String("sqlserver"))
         dbPort = QStringLiteral("5231");
     if (dbUser.isEmpty())
         dbUser = dbDriver == QLatin1String("postgres") ? QStringLiteral("postgres")
-                                                        : QStringLiteral("sa");
+                                                       : QStringLiteral("sa");
     if (dbOdbcDriver.isEmpty() && dbDriver == QLatin1String("sqlserver"))
         dbOdbcDriver = QStringLiteral("FreeTDS");
 }
@@ -194,7 +194,7 @@ bool TGlobal::saveTo(QString *error) const
 
     QList<QPair<QString, QString>> judge;
     for (const Key &k : judgeKeys())
-        judge.append({QString::fromLatin1(k.name), k.defaultValue ? this->*k.field : QString()});
+        judge.append({ QString::fromLatin1(k.name), k.defaultValue ? this->*k.field : QString() });
     ini.writeSection(judgeSection, judge);
     // The driver keeps the file's spelling while it names the same backend.
     const QString driver
@@ -237,7 +237,7 @@ bool TGlobal::save()
     QString reason;
     if (saveTo(&reason))
         return true;
-    Prompter::instance()->error(
-        QStringLiteral("无法写入设置文件“%1”：%2").arg(QDir::toNativeSeparators(m_filePath), reason));
+    Prompter::instance()->error(QStringLiteral("无法写入设置文件“%1”：%2")
+                                    .arg(QDir::toNativeSeparators(m_filePath), reason));
     return false;
 }

@@ -60,8 +60,8 @@ public:
     QString strjyjg;
 
     // Section "Database": where the data lives.
-    QString dbDriver;     // sqlite | postgres | sqlserver; an unknown one as written
-    QString dbDatabase;   // SQLite file (relative to the data folder) or catalog
+    QString dbDriver; // sqlite | postgres | sqlserver; an unknown one as written
+    QString dbDatabase; // SQLite file (relative to the data folder) or catalog
     QString dbPort;
     QString dbUser;
     QString dbOdbcDriver; // ODBC driver name for SQL Server

@@ -2,7 +2,8 @@
 
 #include "tglobal.h"
 
-ConnectionSettings ConnectionSettings::fromSettings(const TGlobal &settings, const QString &serverTyped)
+ConnectionSettings ConnectionSettings::fromSettings(const TGlobal &settings,
+                                                    const QString &serverTyped)
 {
     ConnectionSettings cs;
     cs.backend = backendFromName(settings.dbDriver);
@@ -46,7 +47,8 @@ QString ConnectionSettings::odbcConnectionString() const
             s += QStringLiteral("PORT=") + braced(port) + u';';
         s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
     } else {
-        s += QStringLiteral("SERVER=") + braced(port.isEmpty() ? server : server + u',' + port) + u';';
+        s += QStringLiteral("SERVER=") + braced(port.isEmpty() ? server : server + u',' + port)
+            + u';';
     }
     s += QStringLiteral("DATABASE=") + braced(database) + u';';
     s += QStringLiteral("UID=") + braced(user) + u';';

@@ -10,9 +10,9 @@ enum class Backend { Sqlite, Postgres, SqlServer };
 struct ConnectionSettings
 {
     Backend backend = Backend::Sqlite;
-    QString server;     // host name or address (servers only)
+    QString server; // host name or address (servers only)
     QString port;
-    QString database;   // SQLite file or catalog
+    QString database; // SQLite file or catalog
     // SQLite: where older versions kept the file (see Tdbhouse::open), or empty.
     QString legacyDatabase;
     // SQLite: open the file for reading only (nothing is written, not even

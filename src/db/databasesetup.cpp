@@ -19,10 +19,10 @@ namespace DatabaseSetup {
 
 QStringList requiredTables()
 {
-    return {QStringLiteral("h_htb"),   QStringLiteral("h_hkb"),   QStringLiteral("h_khxxb"),
-            QStringLiteral("h_spmcb"), QStringLiteral("x_jyb"),   QStringLiteral("h_zyb"),
-            QStringLiteral("x_zyb"),   QStringLiteral("h_cjxx"),  QStringLiteral("h_htbdy"),
-            QStringLiteral("userk"),   QStringLiteral("zf_sfxmb")};
+    return { QStringLiteral("h_htb"),   QStringLiteral("h_hkb"),   QStringLiteral("h_khxxb"),
+             QStringLiteral("h_spmcb"), QStringLiteral("x_jyb"),   QStringLiteral("h_zyb"),
+             QStringLiteral("x_zyb"),   QStringLiteral("h_cjxx"),  QStringLiteral("h_htbdy"),
+             QStringLiteral("userk"),   QStringLiteral("zf_sfxmb") };
 }
 
 QStringList missingTables(const QSqlDatabase &db)
@@ -40,9 +40,9 @@ QStringList missingTables(const QSqlDatabase &db)
 
 QStringList schemaStatements(Backend backend)
 {
-    const QString name = backend == Backend::Postgres    ? QStringLiteral("postgres")
-                         : backend == Backend::SqlServer ? QStringLiteral("sqlserver")
-                                                         : QStringLiteral("sqlite");
+    const QString name = backend == Backend::Postgres ? QStringLiteral("postgres")
+        : backend == Backend::SqlServer               ? QStringLiteral("sqlserver")
+                                                      : QStringLiteral("sqlite");
     QFile f(QStringLiteral(":/schema/%1.sql").arg(name));
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -74,7 +74,8 @@ void createAll(Tdbhouse *db)
     ins->setParam(QStringLiteral("dm"), QString::fromLatin1(adminCode));
     ins->setParam(QStringLiteral("loginuser"), QStringLiteral("系统管理员"));
     ins->setParam(QStringLiteral("userid"), QStringLiteral("001"));
-    ins->setParam(QStringLiteral("pd"), PasswordHash::hash(QString::fromLatin1(adminDefaultPassword)));
+    ins->setParam(QStringLiteral("pd"),
+                  PasswordHash::hash(QString::fromLatin1(adminDefaultPassword)));
     ins->setParam(QStringLiteral("grant1"), QStringLiteral("管理所有小区"));
     ins->exec();
     tx.commit();

@@ -27,11 +27,11 @@ QString hash(const QString &password)
     ensureSodium();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    const unsigned long long ops = g_minimalCost ? crypto_pwhash_OPSLIMIT_MIN
-                                                 : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    const size_t mem = g_minimalCost ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
-    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), ops, mem)
-        != 0)
+    const unsigned long long ops
+        = g_minimalCost ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const size_t mem
+        = g_minimalCost ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), ops, mem) != 0)
         throw DbError(QStringLiteral("out of memory while hashing a password"));
     return QString::fromLatin1(out);
 }

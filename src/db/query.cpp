@@ -398,7 +398,7 @@ Query &Query::add(const QString &line)
 Query &Query::prepare(const QString &sql)
 {
     close();
-    m_lines = QStringList{sql};
+    m_lines = QStringList { sql };
     m_params.clear();
     return *this;
 }

@@ -35,8 +35,8 @@ void SqliteStatement::bind(int index, const QString &text)
 {
     const int rc = text.isNull()
         ? sqlite3_bind_null(m_statement, index)
-        : sqlite3_bind_text16(m_statement, index, text.utf16(),
-                              int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+        : sqlite3_bind_text16(m_statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
+                              SQLITE_STATIC);
     if (rc != SQLITE_OK)
         fail(QStringLiteral("Unable to bind parameters"), rc);
 }
@@ -45,8 +45,8 @@ void SqliteStatement::bindUtf8(int index, QByteArrayView text)
 {
     const int rc = text.isNull()
         ? sqlite3_bind_null(m_statement, index)
-        : sqlite3_bind_text(m_statement, index, text.isEmpty() ? "" : text.data(),
-                            int(text.size()), SQLITE_STATIC);
+        : sqlite3_bind_text(m_statement, index, text.isEmpty() ? "" : text.data(), int(text.size()),
+                            SQLITE_STATIC);
     if (rc != SQLITE_OK)
         fail(QStringLiteral("Unable to bind parameters"), rc);
 }
@@ -82,8 +82,7 @@ QString SqliteStatement::text(int column) const
 int SqliteStatement::exec()
 {
     int rc;
-    while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE) {
         sqlite3_reset(m_statement);
         fail(QStringLiteral("Unable to fetch row"), rc);

@@ -17,8 +17,8 @@ namespace {
 
 Tdbhouse *g_instance = nullptr;
 
-const char *const plainNames[] = {"qcx", "qin", "qins", "qup", "qsum", "qlsh",
-                                  "qsj", "userk", "qy", "pub", "qdel"};
+const char *const plainNames[]
+    = { "qcx", "qin", "qins", "qup", "qsum", "qlsh", "qsj", "userk", "qy", "pub", "qdel" };
 
 } // namespace
 
@@ -265,7 +265,8 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
     case Backend::SqlServer:
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
         db.setDatabaseName(s.odbcConnectionString());
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=8;SQL_ATTR_CONNECTION_TIMEOUT=30"));
+        db.setConnectOptions(
+            QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=8;SQL_ATTR_CONNECTION_TIMEOUT=30"));
         break;
     }
     if (!db.isValid()) {

@@ -4,7 +4,8 @@
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
-{}
+{
+}
 
 void Application::reportError(const QString &text, QObject *context)
 {

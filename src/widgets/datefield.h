@@ -13,7 +13,7 @@ class DateField : public QWidget
 
 public:
     enum class ButtonMode {
-        AlwaysShown,   // the button always stands beside the field
+        AlwaysShown, // the button always stands beside the field
         ShownWithFocus // shown only while the field or the button has the focus
     };
 

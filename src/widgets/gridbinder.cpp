@@ -10,7 +10,8 @@ GridBinder::GridBinder(QTableView *view, QueryModel *model)
     : QObject(view)
     , m_view(view)
     , m_model(model)
-{}
+{
+}
 
 GridBinder *GridBinder::bind(QTableView *view, QueryModel *model, const QList<GridColumn> &columns)
 {

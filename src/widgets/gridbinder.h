@@ -17,8 +17,8 @@ class GridBinder : public QObject
     Q_OBJECT
 
 public:
-    static GridBinder *bind(QTableView *view, QueryModel *model,
-                            const QList<GridColumn> &columns = {});
+    static GridBinder *
+    bind(QTableView *view, QueryModel *model, const QList<GridColumn> &columns = {});
 
     QTableView *view() const { return m_view; }
     QueryModel *model() const { return m_model; }

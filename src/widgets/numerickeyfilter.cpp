@@ -4,7 +4,8 @@
 
 NumericKeyFilter::NumericKeyFilter(QObject *parent)
     : QObject(parent)
-{}
+{
+}
 
 void NumericKeyFilter::install(QObject *widget)
 {

@@ -71,7 +71,10 @@ QString runFileDialog(QWidget *parent,
 
 } // namespace
 
-void WidgetPrompter::message(QObject *parent, const QString &text, const QString &caption, Icon icon)
+void WidgetPrompter::message(QObject *parent,
+                             const QString &text,
+                             const QString &caption,
+                             Icon icon)
 {
     ModalDialog box(new QMessageBox(asWidget(parent)));
     box->setWindowTitle(captionOr(caption));
@@ -116,8 +119,8 @@ QString WidgetPrompter::chooseOpenFile(QObject *parent,
     return runFileDialog(asWidget(parent), caption, QFileDialog::AcceptOpen, dir, filters, nullptr);
 }
 
-QString WidgetPrompter::text(QObject *parent, const QString &caption, const QString &label,
-                             const QString &value, bool *ok)
+QString WidgetPrompter::text(
+    QObject *parent, const QString &caption, const QString &label, const QString &value, bool *ok)
 {
     ModalDialog dlg(new QInputDialog(asWidget(parent)));
     dlg->setWindowTitle(caption);

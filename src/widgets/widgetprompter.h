@@ -8,8 +8,11 @@ class WidgetPrompter : public Prompter
 public:
     void message(QObject *parent, const QString &text, const QString &caption, Icon icon) override;
     bool question(QObject *parent, const QString &text, const QString &caption) override;
-    QString text(QObject *parent, const QString &caption, const QString &label,
-                 const QString &value, bool *ok) override;
+    QString text(QObject *parent,
+                 const QString &caption,
+                 const QString &label,
+                 const QString &value,
+                 bool *ok) override;
 
 protected:
     QString chooseSaveFile(QObject *parent,

@@ -23,8 +23,12 @@ quint32 le(const QByteArray &d, qint64 at, int bytes)
 // from `at(link)` of `from`, until `size` bytes are read. Empty when the chain
 // leaves the table, loops or ends early.
 template<typename At>
-QByteArray chain(const QByteArray &from, const QList<quint32> &table, quint32 start, qint64 size,
-                 qint64 unit, At at)
+QByteArray chain(const QByteArray &from,
+                 const QList<quint32> &table,
+                 quint32 start,
+                 qint64 size,
+                 qint64 unit,
+                 At at)
 {
     QByteArray out;
     quint32 link = start;
@@ -156,13 +160,13 @@ bool recordsFreeXLCanRead(const QByteArray &stream)
                 return false;
             // FreeXL allocates the cells the record claims at once; a BIFF8
             // sheet holds at most 65,536 rows and 256 columns.
-            if (version == biff8 && (le(stream, body + 4, 4) > 65536 || le(stream, body + 10, 2) > 256))
+            if (version == biff8
+                && (le(stream, body + 4, 4) > 65536 || le(stream, body + 10, 2) > 256))
                 return false;
             break;
         case format: {
-            const qint64 need = version == biff8
-                ? 5 + textBytes(le(stream, body + 2, 2), body + 4)
-                : 3 + qint64(le(stream, body + 2, 1));
+            const qint64 need = version == biff8 ? 5 + textBytes(le(stream, body + 2, 2), body + 4)
+                                                 : 3 + qint64(le(stream, body + 2, 1));
             if (need > length)
                 return false;
             break;
@@ -173,7 +177,8 @@ bool recordsFreeXLCanRead(const QByteArray &stream)
             QList<Piece> pieces { { body, std::min<qint64>(body + length, stream.size()) } };
             for (qint64 c = body + length; c + 4 <= stream.size() && le(stream, c, 2) == continued;
                  c += 4 + le(stream, c + 2, 2)) {
-                pieces.append({ c + 4, std::min<qint64>(c + 4 + le(stream, c + 2, 2), stream.size()) });
+                pieces.append(
+                    { c + 4, std::min<qint64>(c + 4 + le(stream, c + 2, 2), stream.size()) });
             }
             if (pieces.at(0).to - pieces.at(0).from < 8 || !sstFits(stream, pieces))
                 return false;
@@ -255,9 +260,10 @@ QString problem(const QByteArray &d)
     // The workbook stream, where it can be read: in sectors of its own, or,
     // when smaller than the cutoff, in the mini stream held by the root entry.
     const auto entryName = [&](qint64 e) {
-        const qint64 bytes = std::max<qint64>(0, qint64(le(entries, e * entrySize + nameField, 2)) - 2);
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(entries.constData() + e * entrySize),
-                                  bytes / 2);
+        const qint64 bytes
+            = std::max<qint64>(0, qint64(le(entries, e * entrySize + nameField, 2)) - 2);
+        return QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(entries.constData() + e * entrySize), bytes / 2);
     };
     const qint64 entryCount = entries.size() / entrySize;
     // FreeXL allocates a stream's claimed size before reading it; no stream
@@ -277,8 +283,8 @@ QString problem(const QByteArray &d)
         if (size >= qint64(le(d, 0x38, 4))) {
             stream = chain(d, fat, start, size, sectorSize, offset);
         } else {
-            const QByteArray root = chain(d, fat, le(entries, 116, 4), le(entries, 120, 4),
-                                          sectorSize, offset);
+            const QByteArray root
+                = chain(d, fat, le(entries, 116, 4), le(entries, 120, 4), sectorSize, offset);
             QList<quint32> miniFat;
             quint32 s = le(d, 0x3C, 4);
             for (qint64 steps = 0; s != endOfChain && s < quint32(sectors) && steps <= sectors;

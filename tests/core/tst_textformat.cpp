@@ -80,8 +80,10 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("expected");
         QTest::newRow("date") << "2024-03-05" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
         QTest::newRow("short parts") << "2024-3-5" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
-        QTest::newRow("with time") << "2024-03-05 9:05:00" << QDateTime(QDate(2024, 3, 5), QTime(9, 5));
-        QTest::newRow("time no seconds") << "2024-03-05 13:45" << QDateTime(QDate(2024, 3, 5), QTime(13, 45));
+        QTest::newRow("with time")
+            << "2024-03-05 9:05:00" << QDateTime(QDate(2024, 3, 5), QTime(9, 5));
+        QTest::newRow("time no seconds")
+            << "2024-03-05 13:45" << QDateTime(QDate(2024, 3, 5), QTime(13, 45));
         QTest::newRow("leap day") << "2024-02-29" << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
         QTest::newRow("no leap day") << "2023-02-29" << QDateTime();
         QTest::newRow("month 13") << "2024-13-01" << QDateTime();

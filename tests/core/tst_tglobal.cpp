@@ -38,10 +38,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("ini");
-        QTest::newRow("exe") << "D:/app/client.exe" << "D:/app/client.ini";
-        QTest::newRow("EXE") << "D:/app/CLIENT.EXE" << "D:/app/CLIENT.ini";
-        QTest::newRow("no extension") << "/opt/hetong/hetong" << "/opt/hetong/hetong.ini";
-        QTest::newRow("dotted name") << "/opt/a.b/hetong-1.2" << "/opt/a.b/hetong-1.2.ini";
+        QTest::newRow("exe") << "D:/app/client.exe"
+                             << "D:/app/client.ini";
+        QTest::newRow("EXE") << "D:/app/CLIENT.EXE"
+                             << "D:/app/CLIENT.ini";
+        QTest::newRow("no extension") << "/opt/hetong/hetong"
+                                      << "/opt/hetong/hetong.ini";
+        QTest::newRow("dotted name") << "/opt/a.b/hetong-1.2"
+                                     << "/opt/a.b/hetong-1.2.ini";
     }
     void settingsPath()
     {
@@ -99,8 +103,9 @@ private Q_SLOTS:
     void lowerCaseSectionIsReadAndWrittenInPlace()
     {
         const QString file = path(QStringLiteral("lower.ini"));
-        write(file, QStringLiteral("[Other]\r\na=1\r\n\r\n[judge]\r\nSTR_SERVER=10.0.0.5\r\nstrtdf=\r\n"
-                                   "mykey=kept\r\n\r\n[Tail]\r\nb=2\r\n"));
+        write(file,
+              QStringLiteral("[Other]\r\na=1\r\n\r\n[judge]\r\nSTR_SERVER=10.0.0.5\r\nstrtdf=\r\n"
+                             "mykey=kept\r\n\r\n[Tail]\r\nb=2\r\n"));
         TGlobal g(file);
         QCOMPARE(g.str_server, QStringLiteral("10.0.0.5"));
         QCOMPARE(g.strtdf, QString()); // present but empty: not the default
@@ -124,7 +129,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::newRow("chinese") << QStringLiteral("一年免费保修，终身维护");
-        QTest::newRow("multi-line") << QStringLiteral("1. 质量按国家标准\n2. 运费由买方负担\r\n3. 末行");
+        QTest::newRow("multi-line")
+            << QStringLiteral("1. 质量按国家标准\n2. 运费由买方负担\r\n3. 末行");
         QTest::newRow("backslashes") << QStringLiteral("C:\\new\\table\\");
         QTest::newRow("literal backslash-n") << QStringLiteral("a\\nb");
         QTest::newRow("equals and brackets") << QStringLiteral("a=b [c] ;d");
@@ -198,8 +204,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("user");
-        QTest::newRow("missing") << "" << "sqlite" << "hetong.db" << "" << "sa";
-        QTest::newRow("postgres") << "Driver=postgres" << "postgres" << "hetong" << "5432" << "postgres";
+        QTest::newRow("missing") << ""
+                                 << "sqlite"
+                                 << "hetong.db"
+                                 << ""
+                                 << "sa";
+        QTest::newRow("postgres") << "Driver=postgres"
+                                  << "postgres"
+                                  << "hetong"
+                                  << "5432"
+                                  << "postgres";
         QTest::newRow("sqlserver") << "driver=SQLServer\r\nuser=app"
                                    << "sqlserver"
                                    << "hetong"

@@ -22,11 +22,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("port");
-        QTest::newRow("sql server default port") << "sqlserver" << "127.0.0.1" << "127.0.0.1" << "5231";
-        QTest::newRow("typed port wins") << "sqlserver" << "srv,1433" << "srv" << "1433";
-        QTest::newRow("postgres default") << "postgres" << "db.local" << "db.local" << "5432";
-        QTest::newRow("postgres typed") << "postgres" << "db.local,6543" << "db.local" << "6543";
-        QTest::newRow("empty typed port") << "postgres" << "db.local," << "db.local" << "5432";
+        QTest::newRow("sql server default port") << "sqlserver"
+                                                 << "127.0.0.1"
+                                                 << "127.0.0.1"
+                                                 << "5231";
+        QTest::newRow("typed port wins") << "sqlserver"
+                                         << "srv,1433"
+                                         << "srv"
+                                         << "1433";
+        QTest::newRow("postgres default") << "postgres"
+                                          << "db.local"
+                                          << "db.local"
+                                          << "5432";
+        QTest::newRow("postgres typed") << "postgres"
+                                        << "db.local,6543"
+                                        << "db.local"
+                                        << "6543";
+        QTest::newRow("empty typed port") << "postgres"
+                                          << "db.local,"
+                                          << "db.local"
+                                          << "5432";
     }
     void serverAndPort()
     {
@@ -37,7 +52,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         TGlobal g(dir.filePath(QStringLiteral("c.ini")));
         g.dbDriver = driver;
-        g.dbPort = driver == QLatin1String("postgres") ? QStringLiteral("5432") : QStringLiteral("5231");
+        g.dbPort
+            = driver == QLatin1String("postgres") ? QStringLiteral("5432") : QStringLiteral("5231");
         const ConnectionSettings cs = ConnectionSettings::fromSettings(g, typed);
         QCOMPARE(cs.server, server);
         QCOMPARE(cs.port, port);

@@ -26,8 +26,11 @@ class TestQuery : public QObject
     std::unique_ptr<TestDatabase> m_tdb;
     std::unique_ptr<Tdbhouse> m_db;
 
-    void insertContract(const QString &zddjh, const QString &htbh, const QString &khmc,
-                        const QVariant &qdrq, double zje)
+    void insertContract(const QString &zddjh,
+                        const QString &htbh,
+                        const QString &khmc,
+                        const QVariant &qdrq,
+                        double zje)
     {
         Query *q = m_db->qin;
         q->prepare(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,qdrq,zje,bzsm,jhrq)"
@@ -76,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(q->value(QStringLiteral("jhrq")).isNull());
         QCOMPARE(q->text(QStringLiteral("bzsm")), QString());
         QVERIFY(!q->value(QStringLiteral("bzsm")).isNull()); // empty text, not NULL
-        QCOMPARE(q->number(QStringLiteral("djje")), 0.0);     // NULL number
+        QCOMPARE(q->number(QStringLiteral("djje")), 0.0); // NULL number
         QCOMPARE(q->text(QStringLiteral("qdrq")), QStringLiteral("2024-03-05"));
         QCOMPARE(q->dateTime(QStringLiteral("qdrq")), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
         QCOMPARE(q->text(QStringLiteral("KHMC")), QStringLiteral("甲")); // names ignore case
@@ -214,9 +217,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, pattern);
         QFETCH(int, found);
-        insertContract(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("上海机械厂"), QDate(2024, 1, 1), 1);
-        insertContract(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("北京机械厂"), QDate(2024, 1, 1), 1);
-        insertContract(QStringLiteral("A3"), QStringLiteral("3"), QStringLiteral("百分之100%商行"), QDate(2024, 1, 1), 1);
+        insertContract(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("上海机械厂"),
+                       QDate(2024, 1, 1), 1);
+        insertContract(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("北京机械厂"),
+                       QDate(2024, 1, 1), 1);
+        insertContract(QStringLiteral("A3"), QStringLiteral("3"), QStringLiteral("百分之100%商行"),
+                       QDate(2024, 1, 1), 1);
         Query *q = m_db->qhtcx;
         q->prepare(QStringLiteral("select * from h_htb where khmc like :khmc"));
         q->setParam(QStringLiteral("khmc"), pattern);
@@ -228,7 +234,8 @@ private Q_SLOTS:
     {
         const QString evil = QStringLiteral("x'); delete from h_htb; --");
         insertContract(QStringLiteral("A1"), QStringLiteral("1"), evil, QDate(2024, 1, 1), 1);
-        insertContract(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("it's :notaparam"), QDate(2024, 1, 1), 1);
+        insertContract(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("it's :notaparam"),
+                       QDate(2024, 1, 1), 1);
         QCOMPARE(count(), 2);
         Query *q = m_db->qcx;
         q->prepare(QStringLiteral("select khmc from h_htb where khmc=:k or khmc=:k"));
@@ -240,11 +247,14 @@ private Q_SLOTS:
 
     void datesCompareAsDates()
     {
-        insertContract(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("甲"), QDate(2024, 3, 1), 1);
-        insertContract(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("甲"), QDate(2024, 3, 5), 1);
+        insertContract(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("甲"),
+                       QDate(2024, 3, 1), 1);
+        insertContract(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("甲"),
+                       QDate(2024, 3, 5), 1);
         insertContract(QStringLiteral("A3"), QStringLiteral("3"), QStringLiteral("甲"),
                        QDateTime(QDate(2024, 3, 5), QTime(15, 30)), 1);
-        insertContract(QStringLiteral("A4"), QStringLiteral("4"), QStringLiteral("甲"), QDate(2024, 3, 10), 1);
+        insertContract(QStringLiteral("A4"), QStringLiteral("4"), QStringLiteral("甲"),
+                       QDate(2024, 3, 10), 1);
         Query *q = m_db->qcx;
         q->prepare(QStringLiteral("select * from h_htb where qdrq>=:rq1 and qdrq<=:rq2"
                                   " order by qdrq"));
@@ -270,7 +280,8 @@ private Q_SLOTS:
             return QDateTime(QDate(y, m, d), QTime(h, min, sec));
         };
         QTest::newRow("date") << QVariant(QDate(2024, 3, 5)) << at(2024, 3, 5, 0, 0, 0);
-        QTest::newRow("just after midnight") << QVariant(at(2024, 3, 5, 0, 0, 1)) << at(2024, 3, 5, 0, 0, 1);
+        QTest::newRow("just after midnight")
+            << QVariant(at(2024, 3, 5, 0, 0, 1)) << at(2024, 3, 5, 0, 0, 1);
         QTest::newRow("last second of the year")
             << QVariant(at(2024, 12, 31, 23, 59, 59)) << at(2024, 12, 31, 23, 59, 59);
         QTest::newRow("leap day") << QVariant(at(2024, 2, 29, 8, 0, 0)) << at(2024, 2, 29, 8, 0, 0);
@@ -291,9 +302,12 @@ private Q_SLOTS:
 
     void locateByPrefixIgnoringCase()
     {
-        insertContract(QStringLiteral("2024a001"), QStringLiteral("1"), QStringLiteral("甲"), QDate(2024, 1, 1), 1);
-        insertContract(QStringLiteral("2024B002"), QStringLiteral("2"), QStringLiteral("乙"), QDate(2024, 1, 1), 2);
-        insertContract(QStringLiteral("2024b003"), QStringLiteral("3"), QStringLiteral("丙"), QDate(2024, 1, 1), 3);
+        insertContract(QStringLiteral("2024a001"), QStringLiteral("1"), QStringLiteral("甲"),
+                       QDate(2024, 1, 1), 1);
+        insertContract(QStringLiteral("2024B002"), QStringLiteral("2"), QStringLiteral("乙"),
+                       QDate(2024, 1, 1), 2);
+        insertContract(QStringLiteral("2024b003"), QStringLiteral("3"), QStringLiteral("丙"),
+                       QDate(2024, 1, 1), 3);
         Query *q = m_db->qhtcx;
         q->prepare(QStringLiteral("select * from h_htb order by zje"));
         q->open();
@@ -307,10 +321,12 @@ private Q_SLOTS:
 
     void failureWithoutTransactionKeepsFirstStatement()
     {
-        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 1, 1), 1);
+        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
+                       QDate(2024, 1, 1), 1);
         // The second insert breaks the unique contract number.
-        QVERIFY_THROWS_EXCEPTION(DbError, insertContract(QStringLiteral("A2"), QStringLiteral("HT-1"),
-                                                         QStringLiteral("乙"), QDate(2024, 1, 1), 1));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 insertContract(QStringLiteral("A2"), QStringLiteral("HT-1"),
+                                                QStringLiteral("乙"), QDate(2024, 1, 1), 1));
         QCOMPARE(count(), 1);
     }
 
@@ -321,8 +337,10 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
         try {
             Transaction tx(m_db.get());
-            insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 1, 1), 1);
-            insertContract(QStringLiteral("A2"), QStringLiteral("HT-1"), QStringLiteral("乙"), QDate(2024, 1, 1), 1);
+            insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
+                           QDate(2024, 1, 1), 1);
+            insertContract(QStringLiteral("A2"), QStringLiteral("HT-1"), QStringLiteral("乙"),
+                           QDate(2024, 1, 1), 1);
             tx.commit();
             QFAIL("the duplicate contract number was accepted");
         } catch (const DbError &) {
@@ -330,7 +348,8 @@ private Q_SLOTS:
         QCOMPARE(count(), 0);
         {
             Transaction tx(m_db.get());
-            insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 1, 1), 1);
+            insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
+                           QDate(2024, 1, 1), 1);
             tx.commit();
         }
         QCOMPARE(count(), 1);
@@ -338,7 +357,8 @@ private Q_SLOTS:
 
     void replacingRowGivesNewIdentity()
     {
-        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 1, 1), 1);
+        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
+                       QDate(2024, 1, 1), 1);
         Query *q = m_db->qcx;
         q->prepare(QStringLiteral("select iid from h_htb where zddjh=:z"));
         q->setParam(QStringLiteral("z"), QStringLiteral("A1"));
@@ -347,24 +367,27 @@ private Q_SLOTS:
         m_db->qup->prepare(QStringLiteral("delete from h_htb where zddjh=:z"));
         m_db->qup->setParam(QStringLiteral("z"), QStringLiteral("A1"));
         QCOMPARE(m_db->qup->exec(), 1);
-        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 1, 1), 1);
+        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
+                       QDate(2024, 1, 1), 1);
         q->open(); // the same statement and values once more
         QVERIFY(q->whole(QStringLiteral("iid")) != before);
     }
 
     void modelShowsTextsAndTypedValues()
     {
-        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"), QDate(2024, 3, 5), 3 * 1.1);
+        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
+                       QDate(2024, 3, 5), 3 * 1.1);
         QueryModel *m = m_db->qhtcx_s;
-        m->setColumns({{QStringLiteral("khmc"), QStringLiteral("买方")},
-                       {QStringLiteral("zje"), QStringLiteral("金额")},
-                       {QStringLiteral("qdrq"), QStringLiteral("签订日期")}});
+        m->setColumns({ { QStringLiteral("khmc"), QStringLiteral("买方") },
+                        { QStringLiteral("zje"), QStringLiteral("金额") },
+                        { QStringLiteral("qdrq"), QStringLiteral("签订日期") } });
         Query *q = m_db->qhtcx;
         q->prepare(QStringLiteral("select * from h_htb"));
         q->open();
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(m->columnCount(), 3);
-        QCOMPARE(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("金额"));
+        QCOMPARE(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("金额"));
         QCOMPARE(m->data(m->index(0, 1)).toString(), QStringLiteral("3.3"));
         QCOMPARE(m->data(m->index(0, 1), Qt::EditRole).metaType().id(), int(QMetaType::Double));
         QCOMPARE(m->data(m->index(0, 2)).toString(), QStringLiteral("2024-03-05"));

@@ -227,8 +227,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no model")
-            << QStringList { "离心水泵", "", "台", "1" } << "规格型号不能为空！";
+        QTest::newRow("no model") << QStringList { "离心水泵", "", "台", "1" }
+                                  << "规格型号不能为空！";
         QTest::newRow("price not a number") << QStringList { "离心水泵", "IS80-65", "台", "12元" }
                                             << "单价“12元”不是有效的数字，请重新输入！";
         QTest::newRow("database refuses")

@@ -148,8 +148,9 @@ private Q_SLOTS:
         const QString path = write(QStringLiteral("finding.xls"), content);
         WorkbookReader book;
         QVERIFY(!book.open(path));
-        QVERIFY2(book.errorString().endsWith(QStringLiteral("文件已损坏，或不是Excel 97-2003工作簿。")),
-                 qPrintable(book.errorString()));
+        QVERIFY2(
+            book.errorString().endsWith(QStringLiteral("文件已损坏，或不是Excel 97-2003工作簿。")),
+            qPrintable(book.errorString()));
         QCOMPARE(book.rowCount(), 0);
     }
 
@@ -177,8 +178,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         WorkbookReader book;
-        QVERIFY2(book.open(seed(file)),
-                 qPrintable(book.errorString()));
+        QVERIFY2(book.open(seed(file)), qPrintable(book.errorString()));
         QVERIFY(CompoundFile::problem(QByteArray()).size() > 0);
         QCOMPARE(book.cell(1, 0), QStringLiteral("钢管"));
         QCOMPARE(book.cell(1, 1), QStringLiteral("Φ20"));

@@ -52,8 +52,8 @@ QString ScriptedPrompter::chooseOpenFile(QObject *,
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
-QString ScriptedPrompter::text(QObject *, const QString &, const QString &, const QString &,
-                               bool *ok)
+QString
+ScriptedPrompter::text(QObject *, const QString &, const QString &, const QString &, bool *ok)
 {
     const bool have = !texts.isEmpty();
     if (ok)

@@ -25,17 +25,20 @@ public:
                            const QString &caption,
                            const QString &dir,
                            const QString &filters) override;
-    QString text(QObject *parent, const QString &caption, const QString &label,
-                 const QString &value, bool *ok) override;
+    QString text(QObject *parent,
+                 const QString &caption,
+                 const QString &label,
+                 const QString &value,
+                 bool *ok) override;
 
-    QStringList messages;  // texts of the message boxes shown, in order
-    QStringList captions;  // their captions
+    QStringList messages; // texts of the message boxes shown, in order
+    QStringList captions; // their captions
     QStringList questions; // texts of the questions asked
-    QList<bool> answers;   // next answers to questions
+    QList<bool> answers; // next answers to questions
     bool defaultAnswer = true;
-    QStringList files;     // next file names (empty text: cancelled)
-    QString chosenFilter;  // filter to report as chosen ("" keeps the proposed one)
-    QStringList texts;     // next input box texts
+    QStringList files; // next file names (empty text: cancelled)
+    QString chosenFilter; // filter to report as chosen ("" keeps the proposed one)
+    QStringList texts; // next input box texts
     QStringList fileCaptions;
 
     QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }

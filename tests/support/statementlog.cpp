@@ -36,7 +36,7 @@ QString backendName(Backend b)
 void observe(Backend backend, const QString &sql)
 {
     QMutexLocker lock(&g_mutex);
-    g_seen.insert({int(backend), sql});
+    g_seen.insert({ int(backend), sql });
 }
 
 void writeAll()
@@ -50,8 +50,8 @@ void writeAll()
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     for (const auto &[backend, sql] : std::as_const(g_seen)) {
-        const QJsonObject o{{QStringLiteral("backend"), backendName(Backend(backend))},
-                            {QStringLiteral("sql"), sql}};
+        const QJsonObject o { { QStringLiteral("backend"), backendName(Backend(backend)) },
+                              { QStringLiteral("sql"), sql } };
         f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
     }
 }
@@ -65,8 +65,8 @@ void StatementLog::start()
     g_started = true;
     // The application object is gone when the log is written at exit.
     g_program = QCoreApplication::instance()
-                    ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                    : QStringLiteral("program-%1").arg(QCoreApplication::applicationPid());
+        ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+        : QStringLiteral("program-%1").arg(QCoreApplication::applicationPid());
     Query::setStatementObserver(observe);
     std::atexit(writeAll);
 }

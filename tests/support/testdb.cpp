@@ -20,7 +20,8 @@ QString g_current = QStringLiteral("sqlite");
 
 bool adminExec(const QString &host, const QString &port, const QString &sql)
 {
-    const QString name = QStringLiteral("pgadmin-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString name
+        = QStringLiteral("pgadmin-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
@@ -46,7 +47,7 @@ bool adminExec(const QString &host, const QString &port, const QString &sql)
 
 QStringList TestDatabase::backends()
 {
-    QStringList b{QStringLiteral("sqlite")};
+    QStringList b { QStringLiteral("sqlite") };
     if (!qEnvironmentVariableIsEmpty("HETONG_TEST_PG")) {
         b << QStringLiteral("postgres");
     } else {
@@ -80,7 +81,8 @@ TestDatabase::TestDatabase(const QString &backend, bool withSchema)
         m_settings.server = spec.left(colon);
         m_settings.port = spec.mid(colon + 1);
         m_settings.user = QStringLiteral("postgres");
-        m_settings.database = QStringLiteral("t_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+        m_settings.database
+            = QStringLiteral("t_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
         if (!adminExec(m_settings.server, m_settings.port,
                        QStringLiteral("CREATE DATABASE %1").arg(m_settings.database)))
             qFatal("cannot create a test database");
@@ -111,8 +113,9 @@ TestDatabase::TestDatabase(const QString &backend, bool withSchema)
 TestDatabase::~TestDatabase()
 {
     if (m_settings.backend == Backend::Postgres)
-        adminExec(m_settings.server, m_settings.port,
-                  QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_settings.database));
+        adminExec(
+            m_settings.server, m_settings.port,
+            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_settings.database));
 }
 
 int runOnEveryBackend(QObject *test, int argc, char **argv)

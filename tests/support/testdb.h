@@ -34,10 +34,10 @@ private:
 // Runs the test object once per available backend.
 int runOnEveryBackend(QObject *test, int argc, char **argv);
 
-#define HETONG_DB_TEST_MAIN(TestObject) \
-    int main(int argc, char *argv[]) \
-    { \
-        QApplication app(argc, argv); \
-        TestObject tc; \
-        return runOnEveryBackend(&tc, argc, argv); \
+#define HETONG_DB_TEST_MAIN(TestObject)                                                            \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QApplication app(argc, argv);                                                              \
+        TestObject tc;                                                                             \
+        return runOnEveryBackend(&tc, argc, argv);                                                 \
     }

@@ -41,7 +41,7 @@ private Q_SLOTS:
         TBrDateForm f;
         QCOMPARE(f.selectedDate(), QDate::currentDate());
         QCOMPARE(f.windowTitle(), QStringLiteral("选择日期"));
-        for (const char *t : {"上年&P", "下年&N", "上月&S", "下月&X", "确定&Y", "关闭&C "})
+        for (const char *t : { "上年&P", "下年&N", "上月&S", "下月&X", "确定&Y", "关闭&C " })
             QVERIFY2(button(&f, QString::fromUtf8(t)), t);
     }
 
@@ -50,7 +50,8 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("start");
         QTest::addColumn<QString>("move");
         QTest::addColumn<QDate>("result");
-        QTest::newRow("31 Mar back a month") << QDate(2023, 3, 31) << "上月&S" << QDate(2023, 2, 28);
+        QTest::newRow("31 Mar back a month")
+            << QDate(2023, 3, 31) << "上月&S" << QDate(2023, 2, 28);
         QTest::newRow("31 Mar leap year") << QDate(2024, 3, 31) << "上月&S" << QDate(2024, 2, 29);
         QTest::newRow("30 May on a month") << QDate(2024, 5, 30) << "下月&X" << QDate(2024, 6, 30);
         QTest::newRow("31 Jan on a month") << QDate(2024, 1, 31) << "下月&X" << QDate(2024, 2, 29);
@@ -69,7 +70,11 @@ private Q_SLOTS:
         button(&f, move)->click();
         QCOMPARE(f.selectedDate(), result);
         QCOMPARE(f.calendar()->selectedDate(), result);
-        QCOMPARE(heading(f), QStringLiteral("%1年%2月%3日").arg(result.year()).arg(result.month()).arg(result.day()));
+        QCOMPARE(heading(f),
+                 QStringLiteral("%1年%2月%3日")
+                     .arg(result.year())
+                     .arg(result.month())
+                     .arg(result.day()));
         // Only days of the month shown can be chosen.
         QCOMPARE(f.calendar()->minimumDate(), QDate(result.year(), result.month(), 1));
     }
@@ -80,7 +85,8 @@ private Q_SLOTS:
         f.setSelectedDate(QDate(2024, 3, 15));
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QVERIFY(f.calendar()->hasFocus() || f.calendar()->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(f.calendar()->hasFocus()
+                || f.calendar()->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         QCOMPARE(f.selectedDate(), QDate(2024, 3, 16));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -160,10 +166,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("digits") << "0123456789" << "0123456789";
-        QTest::newRow("sign and point") << "-1.5" << "-1.5";
-        QTest::newRow("letters dropped") << "1a2B3" << "123";
-        QTest::newRow("blank and plus dropped") << "1 +2" << "12";
+        QTest::newRow("digits") << "0123456789"
+                                << "0123456789";
+        QTest::newRow("sign and point") << "-1.5"
+                                        << "-1.5";
+        QTest::newRow("letters dropped") << "1a2B3"
+                                         << "123";
+        QTest::newRow("blank and plus dropped") << "1 +2"
+                                                << "12";
     }
     void numericFilter()
     {
