@@ -2,6 +2,7 @@
 
 #include "datefield.h"
 #include "focusbutton.h"
+#include "selectonfocus.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -148,8 +149,10 @@ QWidget *ContractForm::buildGoods()
         g->addWidget(number, n, 0);
         for (int c = 0; c < 6; ++c) {
             QLineEdit *e = addEdit(QString::fromLatin1(keys[c]) + QString::number(n));
-            if (c >= 3)
+            if (c >= 3) {
                 e->setAlignment(Qt::AlignRight);
+                selectAllOnFocus(e);
+            }
             if (c == 0) {
                 QPushButton *b = lookupButton(box);
                 b->setToolTip(QStringLiteral("查找产品"));
@@ -174,6 +177,7 @@ QWidget *ContractForm::buildGoods()
     w->setContentsMargins(6, 2, 6, 4);
     QLineEdit *days = addEdit(QStringLiteral("jhts"));
     days->setAlignment(Qt::AlignRight);
+    selectAllOnFocus(days);
     days->setMaximumWidth(90);
     w->addStretch();
     w->addWidget(new QLabel(QStringLiteral("收到定金后"), when));
@@ -230,6 +234,7 @@ QWidget *ContractForm::buildTerms()
     deposit->setSpacing(6);
     QLineEdit *djje = addEdit(QStringLiteral("djje"));
     djje->setAlignment(Qt::AlignRight);
+    selectAllOnFocus(djje);
     djje->setMaximumWidth(160);
     deposit->addWidget(djje);
     deposit->addWidget(new QLabel(QStringLiteral("元"), box));

@@ -365,6 +365,46 @@ private Q_SLOTS:
         QCOMPARE(e.focusWidget(), e.form()->edit(QStringLiteral("jhrq")));
     }
 
+    // A number field reached by Tab or by a click has its text selected, so
+    // that typing 1000 over a "0" gives 1000, not 10000.
+    void typingReplacesANumber_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("quantity by Tab") << "sl1" << false;
+        QTest::newRow("price by click") << "dj2" << true;
+        QTest::newRow("deposit by Tab") << "djje" << false;
+        QTest::newRow("deposit by click") << "djje" << true;
+        QTest::newRow("days by click") << "jhts" << true;
+    }
+    void typingReplacesANumber()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, byClick);
+        TFormxzhtr e;
+        e.prepareNew();
+        e.show();
+        QApplication::setActiveWindow(&e);
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        QLineEdit *edit = e.form()->edit(field);
+        edit->setText(QStringLiteral("0"));
+        if (byClick) {
+            QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        } else {
+            edit->setFocus(Qt::TabFocusReason);
+        }
+        QTRY_VERIFY(edit->hasSelectedText());
+        QTest::keyClicks(edit, QStringLiteral("1000"));
+        QCOMPARE(edit->text(), QStringLiteral("1000"));
+
+        // A second click into the focused field places the cursor as usual
+        // (later than a double click would be).
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::qWait(10);
+        QVERIFY(!edit->hasSelectedText());
+    }
+
     void saveKeepsTheModeItWasOpenedIn()
     {
         m_fx->settings.strcjxx = QStringLiteral("江南机电");
