@@ -262,8 +262,13 @@ QString problem(const QByteArray &d)
     const auto entryName = [&](qint64 e) {
         const qint64 bytes
             = std::max<qint64>(0, qint64(le(entries, e * entrySize + nameField, 2)) - 2);
-        return QString::fromUtf16(
+        QString name = QString::fromUtf16(
             reinterpret_cast<const char16_t *>(entries.constData() + e * entrySize), bytes / 2);
+        // FreeXL reads a name up to its NUL, whatever length the entry gives.
+        const qsizetype nul = name.indexOf(QChar(u'\0'));
+        if (nul >= 0)
+            name.truncate(nul);
+        return name;
     };
     const qint64 entryCount = entries.size() / entrySize;
     // FreeXL allocates a stream's claimed size before reading it; no stream

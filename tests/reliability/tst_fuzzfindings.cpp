@@ -135,6 +135,7 @@ private Q_SLOTS:
         QTest::newRow("FORMAT text past its record") << "freexl-format-overflow.xls";
         QTest::newRow("stream larger than the file") << "freexl-huge-stream.xls";
         QTest::newRow("shared text past its record") << "freexl-sst-overflow.xls";
+        QTest::newRow("workbook name longer than its NUL") << "freexl-name-length.xls";
     }
     void freeXLFaultsRefused()
     {
