@@ -260,8 +260,9 @@ QString problem(const QByteArray &d)
     // The workbook stream, where it can be read: in sectors of its own, or,
     // when smaller than the cutoff, in the mini stream held by the root entry.
     const auto entryName = [&](qint64 e) {
-        const qint64 bytes
-            = std::max<qint64>(0, qint64(le(entries, e * entrySize + nameField, 2)) - 2);
+        // Never more than the name's field, whatever the entry claims.
+        const qint64 bytes = std::clamp<qint64>(
+            qint64(le(entries, e * entrySize + nameField, 2)) - 2, 0, nameField - 2);
         QString name = QString::fromUtf16(
             reinterpret_cast<const char16_t *>(entries.constData() + e * entrySize), bytes / 2);
         // FreeXL reads a name up to its NUL, whatever length the entry gives.
