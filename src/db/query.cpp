@@ -504,7 +504,7 @@ void Query::load(QSqlQuery &q)
         const QVariant handle = q.result()->handle();
         // The handle is only ours to read while the driver uses our SQLite.
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
-            && SqliteLibrary::sharedWith(m_db->connection().driver())) {
+            && SqliteLibrary::sharedWith(q.driver())) {
             sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
             for (int c = 0; stmt && c < n && c < sqlite3_column_count(stmt); ++c) {
                 if (const std::optional<Kind> k = declaredKind(sqlite3_column_decltype(stmt, c)))
