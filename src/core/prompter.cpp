@@ -29,6 +29,11 @@ bool Prompter::mayReplace(const QString &file, QObject *parent)
         || ask(QStringLiteral("该文件已经存在，要覆盖吗？"), parent, QStringLiteral("询问"));
 }
 
+QString Prompter::applicationTitle()
+{
+    return QStringLiteral("合同管理系统");
+}
+
 Prompter *Prompter::instance()
 {
     return g_current ? g_current : &consolePrompter();

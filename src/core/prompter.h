@@ -72,6 +72,10 @@ public:
     // Forgets the last folder used (tests).
     static void forgetLastFolder();
 
+    // The application title "合同管理系统": the caption of a message box that
+    // names none.
+    static QString applicationTitle();
+
     // The current prompter; a console one until a window prompter is set.
     static Prompter *instance();
     // Installs p (not owned); nullptr goes back to the console prompter.

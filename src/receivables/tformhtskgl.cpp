@@ -78,7 +78,9 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
 {
     setObjectName(QStringLiteral("TFormhtskgl"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("合同收款情况管理"));
+    // The window has always been titled "Formhtskgl"; the frame at its top
+    // carries the heading. Opened maximised, the title shows nowhere.
+    setWindowTitle(QStringLiteral("Formhtskgl"));
     setWindowState(Qt::WindowMaximized);
     m_from->setNextFocus(m_to->lineEdit());
 

@@ -13,8 +13,10 @@ namespace AppSetup {
 
 void prepare(QApplication &app)
 {
+    // The program's name for the desktop (window class, launcher). No display
+    // name: the toolkit would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("hetong"));
-    QApplication::setApplicationDisplayName(QStringLiteral("合同管理系统"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("hetong"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/hetong/hetong.png")));
 
     // Calendars and the toolkit's dialogs speak Chinese; dates and numbers
@@ -34,7 +36,7 @@ bool settingsUsable(const TGlobal &settings)
     const QString problem = settings.databaseProblem();
     if (problem.isEmpty())
         return true;
-    Prompter::instance()->error(problem, nullptr, QStringLiteral("合同管理系统"));
+    Prompter::instance()->error(problem, nullptr, Prompter::applicationTitle());
     return false;
 }
 

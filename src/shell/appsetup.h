@@ -5,8 +5,9 @@ class TGlobal;
 
 namespace AppSetup {
 
-// Names the application "合同管理系统", gives it its icon and the window
-// toolkit's own texts in Chinese (context menus, standard buttons).
+// Names the program for the desktop, gives it its icon and the window
+// toolkit's own texts in Chinese (context menus, standard buttons, file and
+// print dialogs). Window titles stay exactly as each window sets them.
 void prepare(QApplication &app);
 
 // Whether the client can start with the settings; when not, the prompter

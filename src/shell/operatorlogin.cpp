@@ -1,5 +1,6 @@
 #include "operatorlogin.h"
 
+#include "databasesetup.h"
 #include "passwordhash.h"
 #include "query.h"
 #include "tdbhouse.h"
@@ -34,6 +35,15 @@ std::optional<Operator> find(Tdbhouse *db, const QString &code)
                            q->text(QStringLiteral("pd")) };
     q->close();
     return found;
+}
+
+std::optional<bool> adminHasInitialPassword(Tdbhouse *db)
+{
+    const std::optional<Operator> admin = find(db, QString::fromLatin1(DatabaseSetup::adminCode));
+    if (!admin)
+        return std::nullopt;
+    return PasswordHash::verify(admin->password,
+                                QString::fromLatin1(DatabaseSetup::adminDefaultPassword));
 }
 
 void storeHash(Tdbhouse *db, const QString &code, const QString &password)

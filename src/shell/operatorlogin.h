@@ -23,6 +23,11 @@ void ensureFeeItem(Tdbhouse *db);
 // The operator with the code, looked up with the statement object userk.
 std::optional<Operator> find(Tdbhouse *db, const QString &code);
 
+// Whether the built-in operator admin still has its initial password, as
+// the stored hash (or an older database's plain text) says; nullopt when
+// the database holds no such operator.
+std::optional<bool> adminHasInitialPassword(Tdbhouse *db);
+
 // Stores the hash of password for the operator, replacing a plain text.
 void storeHash(Tdbhouse *db, const QString &code, const QString &password);
 

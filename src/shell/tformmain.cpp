@@ -3,6 +3,7 @@
 #include "helpdocument.h"
 #include "modaldialog.h"
 #include "navigationpanel.h"
+#include "prompter.h"
 #include "session.h"
 #include "textformat.h"
 #include "tglobal.h"
@@ -44,7 +45,7 @@ TFormmain::TFormmain(const QList<TaskWindow> &tasks,
     , m_helpFile(HelpDocument::defaultPath())
 {
     setObjectName(QStringLiteral("TFormmain"));
-    setWindowTitle(QStringLiteral("合同管理系统"));
+    setWindowTitle(Prompter::applicationTitle());
 
     m_workArea = new QMdiArea(this);
     m_workArea->setObjectName(QStringLiteral("workArea"));
@@ -274,7 +275,7 @@ QString TFormmain::statusPanelText(int panel) const
 
 void TFormmain::openHelp()
 {
-    HelpDocument::open(m_helpFile);
+    HelpDocument::open(m_helpFile, this);
 }
 
 void TFormmain::showEvent(QShowEvent *event)
@@ -289,6 +290,15 @@ void TFormmain::showEvent(QShowEvent *event)
     settings->str_xq3.clear();
     if (m_loginOnShow)
         m_loginTimer->start();
+}
+
+void TFormmain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // A maximised task window would add its own title ("合同管理系统 -
+    // [买方信息管理]"); the frame keeps the program's title.
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != Prompter::applicationTitle())
+        setWindowTitle(Prompter::applicationTitle());
 }
 
 void TFormmain::closeEvent(QCloseEvent *event)

@@ -113,7 +113,8 @@ TFormzxbz::TFormzxbz(QWidget *parent)
     layout->addStretch();
     layout->addLayout(buttons);
 
-    connect(openHelp, &QPushButton::clicked, this, [helpPath] { HelpDocument::open(helpPath); });
+    connect(openHelp, &QPushButton::clicked, this,
+            [this, helpPath] { HelpDocument::open(helpPath, this); });
     connect(copy, &QPushButton::clicked, this, &TFormzxbz::copyInfo);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 

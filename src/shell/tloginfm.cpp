@@ -2,6 +2,8 @@
 
 #include "connectionsettings.h"
 #include "databasesetup.h"
+#include "dberror.h"
+#include "embeddedstart.h"
 #include "operatorlogin.h"
 #include "passwordhash.h"
 #include "prompter.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +90,26 @@ Tloginfm::Tloginfm(QWidget *parent, TGlobal *settings, Tdbhouse *db)
     const QString hint = QStringLiteral("默认用户代码：%1    口令：%2")
                              .arg(QString::fromLatin1(DatabaseSetup::adminCode),
                                   QString::fromLatin1(DatabaseSetup::adminDefaultPassword));
+    m_defaultHint = noteLabel(hint, QStringLiteral("#0000c0"), this);
+    m_defaultHint->setObjectName(QStringLiteral("defaultPasswordHint"));
+
+    // An unknown driver is refused by the attempt; until then the window
+    // looks as for a server.
+    bool knownDriver = false;
+    const Backend backend = ConnectionSettings::backendFromName(m_settings->dbDriver, &knownDriver);
+    m_embedded = knownDriver && backend == Backend::Sqlite;
+    const QString serverNote
+        = QStringLiteral("提示:软件默认IP是127.0.0.1是本机电脑，请先开启数据库程序");
+    const QString embeddedNote
+        = QStringLiteral("提示:使用本机内置数据库，不需要服务器名称或IP，上面显示的是数据库文件");
+    m_serverHint = noteLabel(m_embedded ? embeddedNote : serverNote, QString(), this);
+    m_serverHint->setObjectName(QStringLiteral("serverHint"));
+    if (m_embedded) {
+        m_server->setReadOnly(true);
+        QPalette unused = m_server->palette();
+        unused.setColor(QPalette::Base, unused.color(QPalette::Window));
+        m_server->setPalette(unused);
+    }
 
     m_loginButton = new QPushButton(QStringLiteral("登录"), this);
     m_quitButton = new QPushButton(QStringLiteral("退出"), this);
@@ -108,11 +132,9 @@ Tloginfm::Tloginfm(QWidget *parent, TGlobal *settings, Tdbhouse *db)
     layout->addSpacing(10);
     layout->addLayout(form);
     layout->addSpacing(6);
-    layout->addWidget(noteLabel(hint, QStringLiteral("#0000c0"), this));
+    layout->addWidget(m_defaultHint);
     layout->addWidget(noteLabel(QStringLiteral("请及时更改密码"), QStringLiteral("#c00000"), this));
-    layout->addWidget(
-        noteLabel(QStringLiteral("提示:软件默认IP是127.0.0.1是本机电脑，请先开启数据库程序"),
-                  QString(), this));
+    layout->addWidget(m_serverHint);
     layout->addSpacing(8);
     layout->addLayout(buttons);
 
@@ -122,16 +144,70 @@ Tloginfm::Tloginfm(QWidget *parent, TGlobal *settings, Tdbhouse *db)
     connect(m_code, &QLineEdit::returnPressed, this, &Tloginfm::codeEntered);
     connect(m_password, &QLineEdit::returnPressed, this, &Tloginfm::passwordEntered);
 
-    m_server->setText(m_settings->str_server);
-    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+    showServer();
+    updateDefaultPasswordHint();
     QTimer::singleShot(500, m_code, qOverload<>(&QWidget::setFocus));
 }
 
 void Tloginfm::showEvent(QShowEvent *event)
 {
-    m_server->setText(m_settings->str_server);
+    showServer();
     QDialog::showEvent(event);
     m_code->setFocus();
+}
+
+void Tloginfm::showServer()
+{
+    if (!m_embedded) {
+        m_server->setText(m_settings->str_server);
+        return;
+    }
+    // The file in use: the data folder's, or where an older version kept it.
+    ConnectionSettings cs = ConnectionSettings::fromSettings(*m_settings, QString());
+    EmbeddedStart().settle(cs, EmbeddedStart::Legacy::UseInPlace, nullptr);
+    m_embeddedFile = cs.database;
+    m_server->setText(QDir::toNativeSeparators(m_embeddedFile));
+    m_server->setToolTip(m_server->text());
+}
+
+std::optional<bool> Tloginfm::adminHasInitialPassword()
+{
+    if (m_db->isOpen())
+        return OperatorLogin::adminHasInitialPassword(m_db);
+    if (!m_embedded)
+        return std::nullopt;
+    // A new file will get the initial password.
+    const QFileInfo file(m_embeddedFile);
+    if (!file.isFile() || file.size() == 0)
+        return true;
+    // A look that writes nothing, through a connection of its own: the
+    // window's connection stays closed until an attempt opens it.
+    ConnectionSettings cs = ConnectionSettings::fromSettings(*m_settings, QString());
+    cs.database = m_embeddedFile;
+    cs.legacyDatabase.clear();
+    cs.readOnly = true;
+    Tdbhouse look(QStringLiteral("loginhint"));
+    if (!look.openConnection(cs, nullptr))
+        return std::nullopt;
+    return OperatorLogin::adminHasInitialPassword(&look);
+}
+
+void Tloginfm::updateDefaultPasswordHint()
+{
+    std::optional<bool> initial;
+    try {
+        initial = adminHasInitialPassword();
+    } catch (const DbError &) {
+        // Whatever keeps the database from answering shows at the attempt.
+    }
+    m_defaultHint->setVisible(initial.value_or(true));
+    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+}
+
+void Tloginfm::selectPassword()
+{
+    m_password->setFocus();
+    m_password->selectAll();
 }
 
 void Tloginfm::serverEntered()
@@ -160,8 +236,9 @@ void Tloginfm::login()
 void Tloginfm::attempt()
 {
     Prompter *prompter = Prompter::instance();
-    const QString server = m_server->text();
-    if (server.isEmpty()) {
+    // The embedded database takes no server: the field shows its file.
+    const QString server = m_embedded ? m_settings->str_server : m_server->text();
+    if (!m_embedded && server.isEmpty()) {
         prompter->warn(QStringLiteral("服务器名称或IP不能为空！"), this);
         m_server->setFocus();
         return;
@@ -201,7 +278,8 @@ void Tloginfm::attempt()
         wait.restore();
         prompter->message(this, QStringLiteral("密码必须为数字值！"), QStringLiteral("提示"),
                           Prompter::Icon::Information);
-        m_password->setFocus();
+        selectPassword();
+        updateDefaultPasswordHint();
         return;
     }
     session().loginOk = false;
@@ -216,6 +294,9 @@ void Tloginfm::attempt()
     wait.restore();
     takeDistricts(code);
     Q_EMIT operatorChecked();
+    // Now that the window has the database, it knows about admin's password.
+    if (!succeeded && isVisible())
+        updateDefaultPasswordHint();
 }
 
 bool Tloginfm::checkOperator(const QString &server,
@@ -232,11 +313,13 @@ bool Tloginfm::checkOperator(const QString &server,
     }
     session().operatorCode = op->code;
     session().userId = op->userId;
-    m_settings->str_server = server;
+    if (!m_embedded)
+        m_settings->str_server = server;
     if (!PasswordHash::verify(op->password, password)) {
         wait.restore();
         Prompter::instance()->warn(QStringLiteral("口令错误!,请核对后重新输入！"), this);
         ++m_failures;
+        selectPassword();
         return false;
     }
     // A plain text left by an older database is replaced on its first use.

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,7 +23,23 @@ QWidget *asWidget(QObject *parent)
 
 QString captionOr(const QString &caption)
 {
-    return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+    return caption.isEmpty() ? Prompter::applicationTitle() : caption;
+}
+
+// A message box is only as wide as its text and buttons, and the window
+// manager cuts a title wider than its window ("保存成功！" under the title
+// "合同管理系统" showed "合…"). A row as wide as the title, its icon and
+// the title bar's buttons keeps the whole title in view.
+void makeRoomForTitle(QMessageBox *box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    if (!grid)
+        return;
+    const int room = WidgetPrompter::titleRoom(box->windowTitle(), box->font());
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(room - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
 }
 
 // Qt's own dialog, never the desktop's: the desktop's dialogs, like Qt's
@@ -71,6 +89,15 @@ QString runFileDialog(QWidget *parent,
 
 } // namespace
 
+int WidgetPrompter::titleRoom(const QString &title, const QFont &font)
+{
+    // Title bars often draw in bold; the icon and three buttons take about
+    // 130 pixels, and the frame's margins some more.
+    QFont bold(font);
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + 160;
+}
+
 void WidgetPrompter::message(QObject *parent,
                              const QString &text,
                              const QString &caption,
@@ -83,6 +110,7 @@ void WidgetPrompter::message(QObject *parent,
                      : icon == Icon::Warning ? QMessageBox::Warning
                                              : QMessageBox::Information);
     box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    makeRoomForTitle(box.get());
     box.exec();
 }
 
@@ -96,6 +124,7 @@ bool WidgetPrompter::question(QObject *parent, const QString &text, const QStrin
     QPushButton *no = box->addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
     box->setDefaultButton(yes);
     box->setEscapeButton(no);
+    makeRoomForTitle(box.get());
     box.exec();
     // A box gone with its window is answered No.
     return !box.isGone() && box->clickedButton() == yes;

@@ -2,6 +2,8 @@
 
 #include "prompter.h"
 
+class QFont;
+
 // The prompter of the running client: real message boxes and dialogs.
 class WidgetPrompter : public Prompter
 {
@@ -13,6 +15,10 @@ public:
                  const QString &label,
                  const QString &value,
                  bool *ok) override;
+
+    // The width a message box keeps for its title in the window manager's
+    // title bar: the title in bold and the bar's icon and buttons.
+    static int titleRoom(const QString &title, const QFont &font);
 
 protected:
     QString chooseSaveFile(QObject *parent,

@@ -126,7 +126,7 @@ private Q_SLOTS:
     // the receipts of the first contract.
     void opening()
     {
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("合同收款情况管理"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Formhtskgl"));
         QCOMPARE(m_window->fromField()->text(), day(-30));
         QCOMPARE(m_window->toField()->text(), day(0));
         QCOMPARE(m_window->fromField()->mode(), DateField::ButtonMode::ShownWithFocus);

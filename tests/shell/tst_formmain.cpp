@@ -1,4 +1,5 @@
 #include "contractprinting.h"
+#include "helpdocument.h"
 #include "modaldriver.h"
 #include "navigationpanel.h"
 #include "operatorcursor.h"
@@ -11,6 +12,7 @@
 #include "textformat.h"
 #include "tformhtcx.h"
 #include "tformmain.h"
+#include "tformzxbz.h"
 #include "tglobal.h"
 #include "tloginfm.h"
 #include "tmmlr1_fm.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -29,6 +32,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 
@@ -285,6 +289,62 @@ private Q_SLOTS:
         QTest::keyClick(open(QStringLiteral("TFormcpcx"))->search(), Qt::Key_F1);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(recorder.urls, QList<QUrl> { QUrl::fromLocalFile(help) });
+    }
+
+    // Where the desktop cannot open the document (offscreen there is no
+    // desktop), F1 and the support window's button show it in the client's
+    // own help window, titled as the document; a second call raises the
+    // same window.
+    void helpShowsInItsOwnWindowWithoutADesktop_data()
+    {
+        QTest::addColumn<bool>("fromSupport");
+        QTest::newRow("F1") << false;
+        QTest::newRow("support window") << true;
+    }
+    void helpShowsInItsOwnWindowWithoutADesktop()
+    {
+        QFETCH(bool, fromSupport);
+        const QString help = HelpDocument::defaultPath();
+        QVERIFY2(QFileInfo(help).isFile(), qPrintable(help));
+        m_main->setHelpFile(help);
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        QVERIFY(!HelpDocument::window());
+
+        QPushButton *openHelp = nullptr;
+        if (fromSupport) {
+            m_main->setTaskFactory(QStringLiteral("TFormzxbz"), [] { return new TFormzxbz; });
+            QWidget *support = m_main->openTask(QStringLiteral("TFormzxbz"));
+            QVERIFY(support);
+            for (QPushButton *b : support->findChildren<QPushButton *>()) {
+                if (b->text() == QStringLiteral("打开帮助文档"))
+                    openHelp = b;
+            }
+            QVERIFY(openHelp);
+            QVERIFY(openHelp->isEnabled());
+        }
+        const auto ask = [&] {
+            if (openHelp)
+                openHelp->click();
+            else
+                QTest::keyClick(m_main.get(), Qt::Key_F1);
+        };
+        ask();
+        QPointer<QWidget> shown = HelpDocument::window();
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QVERIFY(shown->isWindow());
+        QCOMPARE(shown->windowTitle(), QStringLiteral("合同管理系统 帮助"));
+        auto *browser = shown->findChild<QTextBrowser *>();
+        QVERIFY(browser);
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("用户登录")));
+        QVERIFY(m_prompter->messages.isEmpty());
+
+        ask();
+        QCOMPARE(HelpDocument::window(), shown.data());
+        shown->close();
+        settle();
+        QVERIFY(shown.isNull());
+        QVERIFY(!HelpDocument::window());
     }
 
     void quitSavesTheSettings()

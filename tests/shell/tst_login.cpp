@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -212,10 +213,91 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), content);
     }
 
-    void showsStoredServer()
+    // A server shows the one stored, to be changed; the embedded database
+    // uses none, and the field shows its file instead, read-only.
+    void serverFieldFitsTheBackend()
     {
-        QCOMPARE(Tloginfm(nullptr, m_settings.get(), m_db.get()).serverField()->text(),
-                 QStringLiteral("stored-server"));
+        Tloginfm login(nullptr, m_settings.get(), m_db.get());
+        QCOMPARE(login.isEmbedded(), !onPostgres());
+        QCOMPARE(login.serverField()->text(),
+                 onPostgres() ? QStringLiteral("stored-server")
+                              : QDir::toNativeSeparators(m_tdb->settings().database));
+        QCOMPARE(login.serverField()->isReadOnly(), !onPostgres());
+        QCOMPARE(login.serverHint()->text(),
+                 onPostgres()
+                     ? QStringLiteral("提示:软件默认IP是127.0.0.1是本机电脑，请先开启数据库程序")
+                     : QStringLiteral(
+                         "提示:使用本机内置数据库，不需要服务器名称或IP，上面显示的是数据库文件"));
+    }
+
+    // The hint with admin's initial password shows until admin's password
+    // has been changed: on the embedded database as soon as the window
+    // opens; on a server, which needs the server typed, from the first
+    // attempt that connected.
+    void defaultPasswordHint_data()
+    {
+        QTest::addColumn<QString>("stored"); // admin's pd
+        QTest::addColumn<bool>("shown");
+
+        QTest::newRow("initial, hashed") << PasswordHash::hash(QStringLiteral("123456")) << true;
+        QTest::newRow("changed, hashed") << PasswordHash::hash(QStringLiteral("654321")) << false;
+        QTest::newRow("initial, older plain text") << "123456" << true;
+        QTest::newRow("changed, older plain text") << "0123456" << false;
+        QTest::newRow("no admin") << "" << true;
+    }
+    void defaultPasswordHint()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
+        // The built-in row steps aside for the case's own, and comes back.
+        const struct Restore
+        {
+            TestLogin *test;
+            ~Restore()
+            {
+                test->sql(QStringLiteral("delete from userk where dm='admin'"));
+                test->sql(QStringLiteral("update userk set dm='admin' where dm='admin-kept'"));
+            }
+        } restore { this };
+        sql(QStringLiteral("update userk set dm='admin-kept' where dm='admin'"));
+        if (!stored.isEmpty())
+            addOperator(QStringLiteral("admin"), stored, QVariant());
+
+        Tloginfm login(nullptr, m_settings.get(), m_db.get());
+        login.show();
+        login.serverField()->setText(goodServer());
+        QCOMPARE(!login.defaultPasswordHint()->isHidden(), onPostgres() || shown);
+        QVERIFY(!m_db->isOpen());
+
+        login.codeField()->setText(QStringLiteral("nobody"));
+        login.passwordField()->setText(QStringLiteral("99"));
+        login.login();
+        QCOMPARE(m_prompter->messages, QStringList { unknownOperator });
+        QVERIFY(login.isVisible());
+        QCOMPARE(!login.defaultPasswordHint()->isHidden(), shown);
+        QCOMPARE(login.defaultPasswordHint()->text(),
+                 QStringLiteral("默认用户代码：admin    口令：123456"));
+    }
+
+    // After a wrong password the text is selected, so that typing replaces it.
+    void wrongPasswordIsSelected_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong") << "654321" << badPassword;
+        QTest::newRow("not a number") << "12a" << notNumeric;
+    }
+    void wrongPasswordIsSelected()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QVERIFY(QTest::qWaitForWindowActive(m_login.get()));
+        attempt(QStringLiteral("admin"), password);
+        QCOMPARE(m_prompter->messages, QStringList { message });
+        QVERIFY(m_login->passwordField()->hasFocus());
+        QCOMPARE(m_login->passwordField()->selectedText(), password);
+        QTest::keyClicks(m_login->passwordField(), QStringLiteral("123456"));
+        QCOMPARE(m_login->passwordField()->text(), QStringLiteral("123456"));
     }
 
     void outcomes_data()
@@ -231,9 +313,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("connected"); // the fee item was made sure of
 
         const QStringList none;
-        QTest::newRow("empty server")
-            << false << QStringList { "admin|123456" } << QStringList { emptyServer } << 0 << false
-            << false << "" << false << false;
+        // The embedded database takes no server: str_server keeps the one
+        // stored, and an empty field does not matter.
+        const bool kept = onPostgres();
+        if (onPostgres())
+            QTest::newRow("empty server")
+                << false << QStringList { "admin|123456" } << QStringList { emptyServer } << 0
+                << false << false << "" << false << false;
+        else
+            QTest::newRow("empty server unused") << false << QStringList { "admin|123456" } << none
+                                                 << 0 << true << true << "admin" << false << true;
         QTest::newRow("empty password")
             << true << QStringList { "admin|" } << QStringList { emptyFields } << 0 << false
             << false << "" << false << false;
@@ -248,20 +337,20 @@ private Q_SLOTS:
             << false << "" << false << true;
         QTest::newRow("wrong password")
             << true << QStringList { "admin|1" } << QStringList { badPassword } << 1 << false
-            << false << "admin" << true << true;
+            << false << "admin" << kept << true;
         QTest::newRow("leading zero differs")
             << true << QStringList { "admin|0123456" } << QStringList { badPassword } << 1 << false
-            << false << "admin" << true << true;
+            << false << "admin" << kept << true;
         QTest::newRow("success") << true << QStringList { "admin|123456" } << none << 0 << true
-                                 << true << "admin" << true << true;
+                                 << true << "admin" << kept << true;
         QTest::newRow("third failure ends")
             << true << QStringList { "admin|1", "nobody|2", "admin|3" }
             << QStringList { badPassword, unknownOperator, badPassword } << 3 << true << false
-            << "admin" << true << true;
+            << "admin" << kept << true;
         QTest::newRow("letters between failures do not count")
             << true << QStringList { "admin|1", "admin|x1", "admin|2", "admin|123456" }
             << QStringList { badPassword, notNumeric, badPassword } << 2 << true << true << "admin"
-            << true << true;
+            << kept << true;
         // SQLite compares operator codes without regard to case, PostgreSQL does not.
         if (onPostgres())
             QTest::newRow("code in other case")
@@ -269,7 +358,7 @@ private Q_SLOTS:
                 << false << false << "" << false << true;
         else
             QTest::newRow("code in other case") << true << QStringList { "ADMIN|123456" } << none
-                                                << 0 << true << true << "admin" << true << true;
+                                                << 0 << true << true << "admin" << kept << true;
     }
     void outcomes()
     {
