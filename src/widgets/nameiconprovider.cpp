@@ -15,6 +15,11 @@ QIcon NameIconProvider::icon(const QFileInfo &info) const
 
 QString NameIconProvider::type(const QFileInfo &info) const
 {
+    // The toolkit's catalogue leaves these two in English.
+    if (info.isRoot())
+        return QStringLiteral("驱动器");
+    if (info.isDir())
+        return QStringLiteral("文件夹");
     if (!info.isFile())
         return QFileIconProvider::type(info);
     const QMimeType mime = m_mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);

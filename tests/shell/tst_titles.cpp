@@ -1,5 +1,6 @@
 #include "appsetup.h"
 #include "modaldriver.h"
+#include "nameiconprovider.h"
 #include "scriptedprompter.h"
 #include "session.h"
 #include "taskwindow.h"
@@ -31,7 +32,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -306,6 +310,30 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, chinese);
         QCOMPARE(QCoreApplication::translate(qPrintable(context), qPrintable(source)), chinese);
+    }
+
+    // The file dialogs' type column, where the toolkit's catalogue has no
+    // Chinese.
+    void fileTypesAreChinese_data()
+    {
+        QTest::addColumn<QString>("name"); // a file made for the case, or a folder's path
+        QTest::addColumn<QString>("type");
+        QTest::newRow("folder") << QDir::tempPath() << "文件夹";
+        QTest::newRow("root") << QDir::rootPath() << "驱动器";
+        QTest::newRow("unknown kind") << "a.zz9q"
+                                      << "文件";
+    }
+    void fileTypesAreChinese()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QString path = name;
+        if (QDir::isRelativePath(name)) {
+            path = m_dir->filePath(name);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(NameIconProvider().type(QFileInfo(path)), type);
     }
 
     void contextMenuAndFileDialogAreChinese()
