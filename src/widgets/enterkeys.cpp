@@ -75,9 +75,12 @@ namespace EnterKeys {
 
 void install(QCoreApplication *app)
 {
-    if (app->findChild<FocusedButtonFilter *>(QString(), Qt::FindDirectChildrenOnly))
+    const QString name = QStringLiteral("EnterKeys");
+    if (app->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
         return;
-    app->installEventFilter(new FocusedButtonFilter(app));
+    auto *filter = new FocusedButtonFilter(app);
+    filter->setObjectName(name);
+    app->installEventFilter(filter);
 }
 
 void pressOnEnter(const QList<QWidget *> &fields, QAbstractButton *button)

@@ -64,10 +64,13 @@ TBrDateForm::TBrDateForm(QWidget *parent)
         return b;
     };
     // A move, by a click or its access key, leaves the focus in the
-    // calendar, so Enter still confirms.
+    // calendar, so Enter still confirms. (An access key gives its button the
+    // focus whatever the button's policy: it goes back.)
     const auto addMove = [&](const QString &text, void (TBrDateForm::*slot)()) {
         QPushButton *b = addButton(text, slot);
         b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, m_calendar,
+                [this] { m_calendar->setFocus(Qt::OtherFocusReason); });
         return b;
     };
     m_previousYear = addMove(QStringLiteral("上年&P"), &TBrDateForm::previousYear);
