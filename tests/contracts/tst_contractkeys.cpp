@@ -374,10 +374,10 @@ private Q_SLOTS:
         TFormhtcx w;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QWidget *f = condition == QLatin1String("客户名称") ? w.customerField()
-            : condition == QLatin1String("合同编号")        ? w.numberField()
-            : condition == QLatin1String("签订日期从")      ? w.fromField()->lineEdit()
-                                                            : w.toField()->lineEdit();
+        QWidget *f = condition == u"客户名称" ? w.customerField()
+            : condition == u"合同编号"        ? w.numberField()
+            : condition == u"签订日期从"      ? w.fromField()->lineEdit()
+                                              : w.toField()->lineEdit();
         f->setFocus(Qt::TabFocusReason);
         bool picker = false;
         if (condition.endsWith(QLatin1String(">>>"))) {
