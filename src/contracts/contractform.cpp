@@ -1,6 +1,7 @@
 #include "contractform.h"
 
 #include "datefield.h"
+#include "enterkeys.h"
 #include "focusbutton.h"
 #include "selectonfocus.h"
 
@@ -74,6 +75,43 @@ ContractForm::ContractForm(QWidget *parent)
     v->addWidget(buildGoods());
     v->addWidget(buildTerms());
     v->addWidget(buildBuyer());
+    orderTabs();
+}
+
+void ContractForm::orderTabs()
+{
+    // As the form reads: row by row, each ">>>" after its field, the goods
+    // lines before the delivery days beside them, the choices of delivery
+    // and freight before the deposit. The computed line amounts and the
+    // automatic number take the focus by a click only.
+    QList<QWidget *> order;
+    const auto add = [&](const char *column) { order << edit(QString::fromLatin1(column)); };
+    for (const char *c : { "cjmc", "cjdh", "cjcz", "khmc" })
+        add(c);
+    order << m_customerButton;
+    for (const char *c : { "htbh", "zddjh", "qddz" })
+        add(c);
+    order << m_qdrq->lineEdit() << m_qdrq->button() << m_jhrq->lineEdit() << m_jhrq->button();
+    for (int n = 1; n <= ContractFields::lineCount; ++n) {
+        const QString line = QString::number(n);
+        order << edit(QStringLiteral("bdmc") + line) << m_goodsButtons[n - 1];
+        for (const char *c : { "gg", "dw", "sl", "dj", "je" })
+            order << edit(QString::fromLatin1(c) + line);
+    }
+    order << edit(QStringLiteral("jhts")) << m_zy << edit(QStringLiteral("zje"))
+          << edit(QStringLiteral("bx"));
+    for (QAbstractButton *b : m_delivery->buttons())
+        order << b;
+    for (QAbstractButton *b : m_freight->buttons())
+        order << b;
+    for (const char *c : { "djje", "djsm" })
+        add(c);
+    order << m_qtyd;
+    for (const char *c : { "bzsm", "bzsm2", "khmc2", "khdz", "frdb", "wtdlr", "khdh", "khcz",
+                           "khyh", "khkh", "khyzbm" })
+        add(c);
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QLineEdit *ContractForm::addEdit(const QString &column)
@@ -99,7 +137,9 @@ QWidget *ContractForm::buildParties()
     m_customerButton = lookupButton(box);
     m_customerButton->setToolTip(QStringLiteral("查找客户"));
     g->addWidget(caption(QStringLiteral("买方"), box), 1, 0);
-    g->addWidget(withButton(addEdit(QStringLiteral("khmc")), m_customerButton, box), 1, 1);
+    QLineEdit *khmc = addEdit(QStringLiteral("khmc"));
+    EnterKeys::pressOnEnter({ khmc }, m_customerButton);
+    g->addWidget(withButton(khmc, m_customerButton, box), 1, 1);
     g->addWidget(caption(QStringLiteral("合同编号"), box), 1, 2);
     g->addWidget(addEdit(QStringLiteral("htbh")), 1, 3);
     g->addWidget(caption(QStringLiteral("自动编号"), box), 1, 4);
@@ -153,11 +193,14 @@ QWidget *ContractForm::buildGoods()
                 e->setAlignment(Qt::AlignRight);
                 selectAllOnFocus(e);
             }
+            if (c == 5) // the line amount is computed: Tab passes it by
+                e->setFocusPolicy(Qt::ClickFocus);
             if (c == 0) {
                 QPushButton *b = lookupButton(box);
                 b->setToolTip(QStringLiteral("查找产品"));
                 m_goodsButtons[n - 1] = b;
                 FocusButton::attach(e, b);
+                EnterKeys::pressOnEnter({ e }, b);
                 g->addWidget(withButton(e, b, box), n, 1);
             } else {
                 g->addWidget(e, n, c + 1);

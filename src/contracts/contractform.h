@@ -17,7 +17,8 @@ class QPushButton;
 // The fields of a contract laid out as the paper form: the parties and dates,
 // the goods lines with the delivery time beside them, the terms, and the
 // buyer's particulars as they stand under the signature. It holds texts only;
-// the editor gives them their behaviour.
+// the editor gives them their behaviour. Enter in 买方 or a goods name presses
+// its ">>>"; Tab goes through the fields as they read.
 class ContractForm : public QWidget
 {
     Q_OBJECT
@@ -65,6 +66,7 @@ private:
     QWidget *buildTerms();
     QWidget *buildBuyer();
     QLineEdit *addEdit(const QString &column);
+    void orderTabs();
 
     QHash<QString, QLineEdit *> m_edits;
     DateField *m_qdrq;

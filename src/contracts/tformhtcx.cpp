@@ -2,6 +2,7 @@
 
 #include "contractfields.h"
 #include "datefield.h"
+#include "enterkeys.h"
 #include "gridbinder.h"
 #include "gridexport.h"
 #include "modaldialog.h"
@@ -78,6 +79,7 @@ TFormhtcx::TFormhtcx(QWidget *parent)
     command(QStringLiteral("导出Excel"), &TFormhtcx::exportList);
     command(QStringLiteral("返回"), &TFormhtcx::close);
     buttons->addStretch(1);
+    EnterKeys::pressOnEnter({ m_khmc, m_htbh, m_from, m_to }, button(QStringLiteral("查询")));
 
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(10, 6, 10, 8);

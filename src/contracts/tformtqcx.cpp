@@ -1,10 +1,12 @@
 #include "tformtqcx.h"
 
 #include "contractqueries.h"
+#include "enterkeys.h"
 #include "gridbinder.h"
 #include "gridexport.h"
 #include "prompter.h"
 #include "query.h"
+#include "selectonfocus.h"
 #include "statuspanels.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -46,6 +48,7 @@ Tformtqcx::Tformtqcx(QWidget *parent)
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
     m_days->setFixedWidth(90);
     m_days->setAlignment(Qt::AlignRight);
+    selectAllOnFocus(m_days);
     auto *hint = new QLabel(QStringLiteral("(填0则不提前天数)"), box);
     hint->setStyleSheet(QStringLiteral("color: blue;"));
     auto *warning = new QLabel(QStringLiteral("提示：输入了合同交货日期的才能查询！"), box);
@@ -78,6 +81,7 @@ Tformtqcx::Tformtqcx(QWidget *parent)
     };
     command(QStringLiteral("查询"), &Tformtqcx::runQuery);
     command(QStringLiteral("导出Excel"), &Tformtqcx::exportList);
+    EnterKeys::pressOnEnter({ m_days }, button(QStringLiteral("查询")));
     command(QStringLiteral("返回"), &Tformtqcx::close);
     row->addStretch(1);
     auto *boxLayout = new QVBoxLayout(box);

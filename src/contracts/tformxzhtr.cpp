@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ TFormxzhtr::TFormxzhtr(QWidget *parent)
     m_resetButton = button(QStringLiteral("重填"), &TFormxzhtr::reset);
     m_printButton = button(QStringLiteral("打印预览"), &TFormxzhtr::printPreview);
     m_saveButton = button(QStringLiteral("保存"), &TFormxzhtr::save);
-    m_closeButton = button(QStringLiteral("返回"), &TFormxzhtr::reject);
+    m_closeButton = button(QStringLiteral("返回"), &TFormxzhtr::closeWithoutAsking);
     m_designButton = button(QStringLiteral("报表设计"), &TFormxzhtr::designReport);
 
     auto *buttons = new QHBoxLayout;
@@ -155,6 +156,7 @@ void TFormxzhtr::reset()
     setText("htbh", htbh);
     setText("qdrq", TextFormat::date(QDate::currentDate()));
     fillNoteList();
+    markUnchanged();
 }
 
 void TFormxzhtr::fillNoteList()
@@ -180,6 +182,7 @@ void TFormxzhtr::loadForChange(const ContractFields &f, qint64 iid)
         if (c.hasField() && m_form->holds(c.name))
             m_form->setText(c.name, c.text(f));
     }
+    markUnchanged();
 }
 
 void TFormxzhtr::lookupCustomer()
@@ -301,6 +304,29 @@ bool TFormxzhtr::save()
     Prompter::instance()->info(text, this);
     reset();
     return true;
+}
+
+void TFormxzhtr::markUnchanged()
+{
+    m_unchanged = m_form->fields();
+}
+
+bool TFormxzhtr::isModified() const
+{
+    return m_form->fields() != m_unchanged;
+}
+
+void TFormxzhtr::reject()
+{
+    if (isModified()) {
+        const QPointer<TFormxzhtr> self(this);
+        const bool discard = Prompter::instance()->ask(
+            QStringLiteral("合同内容已修改，确定放弃修改吗？"), this, QStringLiteral("询问"));
+        // The editor may have gone with its window while the question was open.
+        if (!self || !discard)
+            return;
+    }
+    QDialog::reject();
 }
 
 void TFormxzhtr::printPreview()

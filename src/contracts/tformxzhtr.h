@@ -64,6 +64,13 @@ public:
     void printPreview();
     void designReport();
 
+    // Whether a field or a choice differs from the contract as it was
+    // opened, reset or last saved.
+    bool isModified() const;
+    // Esc and the window's close: a contract with changes is given up only
+    // when the operator says so. "返回" closes without asking.
+    void reject() override;
+
 Q_SIGNALS:
     // A contract was stored under this automatic number.
     void saved(const QString &zddjh);
@@ -75,6 +82,8 @@ private:
     void setText(const char *column, const QString &text);
     void fillNoteList();
     void copyCustomer(const Query &row);
+    void markUnchanged();
+    void closeWithoutAsking() { QDialog::reject(); }
 
     ContractForm *m_form;
     QPushButton *m_resetButton;
@@ -86,5 +95,6 @@ private:
     Mode m_mode = Mode::New;
     qint64 m_loadedIid = 0;
     QString m_loadedDeposit; // 付款金额(定金) as loaded for a change
+    ContractFields m_unchanged; // the fields as opened, reset or saved
     bool m_recalculating = false;
 };

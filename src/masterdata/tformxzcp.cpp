@@ -2,6 +2,7 @@
 
 #include "prompter.h"
 #include "screencentre.h"
+#include "selectonfocus.h"
 #include "tdbhouse.h"
 #include "windowcommand.h"
 
@@ -33,6 +34,7 @@ TFormxzcp::TFormxzcp(QWidget *parent)
     form->addRow(QStringLiteral("单位"), m_dw);
     form->addRow(QStringLiteral("单价"), m_dj);
     m_spmc->setMinimumWidth(300);
+    selectAllOnFocus(m_dj);
 
     auto *saveButton = new QPushButton(QStringLiteral("保存"), this);
     auto *cancelButton = new QPushButton(QStringLiteral("取消"), this);

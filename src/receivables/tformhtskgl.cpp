@@ -2,6 +2,7 @@
 
 #include "datefield.h"
 #include "docnumber.h"
+#include "enterkeys.h"
 #include "gridbinder.h"
 #include "gridexport.h"
 #include "listrefresh.h"
@@ -136,6 +137,10 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
     addButton(row, filter, QStringLiteral("合同完成取消"), &TFormhtskgl::clearCompleted);
     addButton(row, filter, QStringLiteral("导出汇总到Excel"), &TFormhtskgl::exportContracts);
     row->addStretch();
+    QList<QWidget *> conditions = { m_buyer, m_number, m_from, m_to };
+    for (QRadioButton *b : m_payment + m_completion)
+        conditions << b;
+    EnterKeys::pressOnEnter(conditions, button(QStringLiteral("查询")));
 
     auto *filterLayout = new QVBoxLayout(filter);
     filterLayout->setContentsMargins(10, 6, 10, 8);

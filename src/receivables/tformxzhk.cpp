@@ -1,6 +1,7 @@
 #include "tformxzhk.h"
 
 #include "datefield.h"
+#include "enterkeys.h"
 #include "modaldialog.h"
 #include "otherparams.h"
 #include "prompter.h"
@@ -8,6 +9,7 @@
 #include "receiptstore.h"
 #include "receivablesqueries.h"
 #include "screencentre.h"
+#include "selectonfocus.h"
 #include "session.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -86,6 +88,8 @@ TFormxzhk::TFormxzhk(QWidget *parent)
     m_number->setObjectName(QStringLiteral("自动单号"));
     auto *pick = new QPushButton(QStringLiteral("选择"), receiptBox);
     pick->setAutoDefault(false);
+    EnterKeys::pressOnEnter({ m_note }, pick);
+    selectAllOnFocus(m_amount);
     connect(pick, &QPushButton::clicked, this,
             [this] { runCommand(this, [this] { lookUpNote(); }); });
     auto *noteRow = new QHBoxLayout;

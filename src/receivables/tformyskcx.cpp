@@ -1,6 +1,7 @@
 #include "tformyskcx.h"
 
 #include "datefield.h"
+#include "enterkeys.h"
 #include "gridbinder.h"
 #include "gridexport.h"
 #include "owedmodel.h"
@@ -146,6 +147,9 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(6, 6, 6, 6);
     v->addWidget(m_pages);
+    EnterKeys::pressOnEnter({ m_owedBuyer }, button(QStringLiteral("统计"), 0));
+    EnterKeys::pressOnEnter({ m_receiptBuyer, m_from, m_to, m_byDate, m_byBuyer },
+                            button(QStringLiteral("查询"), 1));
 
     Tdbhouse *db = Tdbhouse::instance();
     db->qzqk->close();

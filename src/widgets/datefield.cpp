@@ -55,14 +55,20 @@ void DateField::pickDate()
     // The picker belongs to the window, and this field with it.
     if (picker.isGone())
         return;
-    if (ok) {
+    if (ok)
         m_edit->setText(TextFormat::date(picker->selectedDate()));
-        if (m_next)
-            m_next->setFocus(Qt::OtherFocusReason);
-        Q_EMIT datePicked();
-    }
-    if (m_mode == ButtonMode::ShownWithFocus)
+    const bool movesOn = ok && m_next;
+    if (m_mode == ButtonMode::ShownWithFocus) {
         m_button->hide();
+        // The button is gone: the focus goes back to the field rather than
+        // on to whatever follows the button.
+        if (!movesOn)
+            m_edit->setFocus(Qt::OtherFocusReason);
+    }
+    if (movesOn)
+        m_next->setFocus(Qt::OtherFocusReason);
+    if (ok)
+        Q_EMIT datePicked();
 }
 
 bool DateField::eventFilter(QObject *watched, QEvent *event)

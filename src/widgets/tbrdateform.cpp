@@ -5,8 +5,29 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
+
+namespace {
+
+// A month calendar whose cells outside the month shown stay empty.
+class MonthCalendar : public QCalendarWidget
+{
+public:
+    using QCalendarWidget::QCalendarWidget;
+
+protected:
+    void paintCell(QPainter *painter, const QRect &rect, QDate date) const override
+    {
+        if (date.year() == yearShown() && date.month() == monthShown())
+            QCalendarWidget::paintCell(painter, rect, date);
+        else
+            painter->fillRect(rect, palette().brush(QPalette::Base));
+    }
+};
+
+} // namespace
 
 TBrDateForm::TBrDateForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -23,7 +44,7 @@ TBrDateForm::TBrDateForm(QWidget *parent)
     f.setBold(true);
     m_heading->setFont(f);
 
-    m_calendar = new QCalendarWidget(this);
+    m_calendar = new MonthCalendar(this);
     m_calendar->setFirstDayOfWeek(Qt::Sunday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
@@ -42,12 +63,22 @@ TBrDateForm::TBrDateForm(QWidget *parent)
         buttons->addWidget(b);
         return b;
     };
-    addButton(QStringLiteral("上年&P"), &TBrDateForm::previousYear);
-    addButton(QStringLiteral("下年&N"), &TBrDateForm::nextYear);
-    addButton(QStringLiteral("上月&S"), &TBrDateForm::previousMonth);
-    addButton(QStringLiteral("下月&X"), &TBrDateForm::nextMonth);
+    // A move, by a click or its access key, leaves the focus in the
+    // calendar, so Enter still confirms. (An access key gives its button the
+    // focus whatever the button's policy: it goes back.)
+    const auto addMove = [&](const QString &text, void (TBrDateForm::*slot)()) {
+        QPushButton *b = addButton(text, slot);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, m_calendar,
+                [this] { m_calendar->setFocus(Qt::OtherFocusReason); });
+        return b;
+    };
+    m_previousYear = addMove(QStringLiteral("上年&P"), &TBrDateForm::previousYear);
+    m_nextYear = addMove(QStringLiteral("下年&N"), &TBrDateForm::nextYear);
+    m_previousMonth = addMove(QStringLiteral("上月&S"), &TBrDateForm::previousMonth);
+    m_nextMonth = addMove(QStringLiteral("下月&X"), &TBrDateForm::nextMonth);
     buttons->addStretch();
-    addButton(QStringLiteral("确定&Y"), &TBrDateForm::accept);
+    addButton(QStringLiteral("确定&Y"), &TBrDateForm::accept)->setDefault(true);
     addButton(QStringLiteral("关闭&C "), &TBrDateForm::reject);
 
     auto *left = new QVBoxLayout;
@@ -71,9 +102,13 @@ TBrDateForm::TBrDateForm(QWidget *parent)
 
 void TBrDateForm::setSelectedDate(const QDate &date)
 {
-    if (!date.isValid())
+    if (!date.isValid() || date < firstDate() || date > lastDate())
         return;
     m_date = date;
+    m_previousYear->setEnabled(date.year() > firstYear);
+    m_nextYear->setEnabled(date.year() < lastYear);
+    m_previousMonth->setEnabled(date.year() > firstYear || date.month() > 1);
+    m_nextMonth->setEnabled(date.year() < lastYear || date.month() < 12);
     // Only days of the month shown can be chosen.
     const QDate first(date.year(), date.month(), 1);
     const QDate last = first.addMonths(1).addDays(-1);
