@@ -8,6 +8,7 @@
 #include "prompter.h"
 #include "query.h"
 #include "querymodel.h"
+#include "screenfit.h"
 #include "statuspanels.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -47,21 +48,25 @@ TFormhtcx::TFormhtcx(QWidget *parent)
     , m_grid(new QTableView(this))
     , m_status(new StatusPanels(this))
 {
+    setWindowState(Qt::WindowMaximized);
     m_from->setNextFocus(m_to->lineEdit());
 
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
     auto *fields = new QHBoxLayout;
     fields->setSpacing(6);
-    const auto field = [&](const QString &label, QWidget *w, int width) {
+    // The fields take their full widths where the window has the room and
+    // narrow down to what a name or date needs on a small screen.
+    const auto field = [&](const QString &label, QWidget *w, int least, int width) {
+        if (fields->count() > 0)
+            fields->addSpacing(12);
         fields->addWidget(new QLabel(label, box));
-        w->setFixedWidth(width);
+        setFlexibleWidth(w, least, width);
         fields->addWidget(w);
-        fields->addSpacing(12);
     };
-    field(QStringLiteral("客户名称"), m_khmc, 220);
-    field(QStringLiteral("合同编号"), m_htbh, 160);
-    field(QStringLiteral("签订日期从"), m_from, 150);
-    field(QStringLiteral("到"), m_to, 150);
+    field(QStringLiteral("客户名称"), m_khmc, 140, 220);
+    field(QStringLiteral("合同编号"), m_htbh, 120, 160);
+    field(QStringLiteral("签订日期从"), m_from, 130, 150);
+    field(QStringLiteral("到"), m_to, 130, 150);
     fields->addStretch(1);
 
     auto *buttons = new QHBoxLayout;

@@ -42,7 +42,7 @@ Tformtqcx::Tformtqcx(QWidget *parent)
     , m_grid(new QTableView(this))
     , m_status(new StatusPanels(this))
 {
-
+    setWindowState(Qt::WindowMaximized);
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
     m_days->setFixedWidth(90);
     m_days->setAlignment(Qt::AlignRight);

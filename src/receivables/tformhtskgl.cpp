@@ -9,6 +9,7 @@
 #include "prompter.h"
 #include "query.h"
 #include "receiptstore.h"
+#include "screenfit.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tformxzhk.h"
@@ -85,16 +86,17 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
     auto *filter = new QGroupBox(QStringLiteral("合同收款情况管理"), this);
     auto *fields = new QHBoxLayout;
     fields->setSpacing(6);
-    const auto field = [&](const QString &label, QWidget *w, int width) {
+    const auto field = [&](const QString &label, QWidget *w, int least, int width) {
+        if (fields->count() > 0)
+            fields->addSpacing(12);
         fields->addWidget(new QLabel(label, filter));
-        w->setFixedWidth(width);
+        setFlexibleWidth(w, least, width);
         fields->addWidget(w);
-        fields->addSpacing(12);
     };
-    field(QStringLiteral("买方"), m_buyer, 220);
-    field(QStringLiteral("合同编号"), m_number, 160);
-    field(QStringLiteral("签订日期从"), m_from, 150);
-    field(QStringLiteral("到"), m_to, 150);
+    field(QStringLiteral("买方"), m_buyer, 140, 220);
+    field(QStringLiteral("合同编号"), m_number, 120, 160);
+    field(QStringLiteral("签订日期从"), m_from, 130, 150);
+    field(QStringLiteral("到"), m_to, 130, 150);
     fields->addStretch();
 
     const auto choices = [&](const QStringList &texts, QList<QRadioButton *> *buttons) {

@@ -7,6 +7,7 @@
 #include "prompter.h"
 #include "query.h"
 #include "receivablesqueries.h"
+#include "screenfit.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "windowcommand.h"
@@ -99,17 +100,18 @@ TFormyskcx::TFormyskcx(QWidget *parent)
                 [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
         layout->addWidget(b);
     };
-    const auto labelled = [](QBoxLayout *layout, const QString &label, QWidget *w, int width) {
-        layout->addWidget(new QLabel(label));
-        w->setFixedWidth(width);
-        layout->addWidget(w);
-        layout->addSpacing(12);
-    };
+    const auto labelled
+        = [](QBoxLayout *layout, const QString &label, QWidget *w, int least, int width) {
+              layout->addWidget(new QLabel(label));
+              setFlexibleWidth(w, least, width);
+              layout->addWidget(w);
+              layout->addSpacing(12);
+          };
 
     auto *owedPage = new QWidget;
     auto *owedConditions = new QHBoxLayout;
     owedConditions->setSpacing(6);
-    labelled(owedConditions, QStringLiteral("买方名称"), m_owedBuyer, 220);
+    labelled(owedConditions, QStringLiteral("买方名称"), m_owedBuyer, 140, 220);
     addButton(owedConditions, QStringLiteral("统计"), &TFormyskcx::countOwed);
     addButton(owedConditions, QStringLiteral("导出Excel"), &TFormyskcx::exportOwed);
     owedConditions->addStretch();
@@ -122,9 +124,9 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     auto *receiptPage = new QWidget;
     auto *receiptConditions = new QHBoxLayout;
     receiptConditions->setSpacing(6);
-    labelled(receiptConditions, QStringLiteral("买方名称"), m_receiptBuyer, 200);
-    labelled(receiptConditions, QStringLiteral("还款日期从"), m_from, 150);
-    labelled(receiptConditions, QStringLiteral("到"), m_to, 150);
+    labelled(receiptConditions, QStringLiteral("买方名称"), m_receiptBuyer, 120, 200);
+    labelled(receiptConditions, QStringLiteral("还款日期从"), m_from, 130, 150);
+    labelled(receiptConditions, QStringLiteral("到"), m_to, 130, 150);
     auto *order = new QButtonGroup(receiptPage);
     order->addButton(m_byDate);
     order->addButton(m_byBuyer);
