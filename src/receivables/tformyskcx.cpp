@@ -11,6 +11,7 @@
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "windowcommand.h"
+#include "wrappingrow.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -122,11 +123,13 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     owedLayout->addWidget(totalBar(QStringLiteral("总欠款金额"), &m_owedTotal));
 
     auto *receiptPage = new QWidget;
+    auto *receiptFields = new QHBoxLayout;
+    receiptFields->setSpacing(6);
+    labelled(receiptFields, QStringLiteral("买方名称"), m_receiptBuyer, 120, 200);
+    labelled(receiptFields, QStringLiteral("还款日期从"), m_from, 130, 150);
+    labelled(receiptFields, QStringLiteral("到"), m_to, 130, 150);
     auto *receiptConditions = new QHBoxLayout;
     receiptConditions->setSpacing(6);
-    labelled(receiptConditions, QStringLiteral("买方名称"), m_receiptBuyer, 120, 200);
-    labelled(receiptConditions, QStringLiteral("还款日期从"), m_from, 130, 150);
-    labelled(receiptConditions, QStringLiteral("到"), m_to, 130, 150);
     auto *order = new QButtonGroup(receiptPage);
     order->addButton(m_byDate);
     order->addButton(m_byBuyer);
@@ -139,7 +142,7 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     receiptConditions->addStretch();
     auto *receiptLayout = new QVBoxLayout(receiptPage);
     receiptLayout->setContentsMargins(6, 6, 6, 0);
-    receiptLayout->addLayout(receiptConditions);
+    receiptLayout->addWidget(new WrappingRow(receiptFields, receiptConditions));
     receiptLayout->addWidget(m_receipts, 1);
     receiptLayout->addWidget(totalBar(QStringLiteral("总还款金额"), &m_receiptTotal));
 
