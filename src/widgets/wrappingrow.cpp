@@ -11,15 +11,19 @@ constexpr int gap = 8;
 
 WrappingRow::WrappingRow(QLayout *first, QLayout *second, QWidget *parent)
     : QWidget(parent)
-    , m_box(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    , m_inner(new QWidget(this))
+    , m_box(new QBoxLayout(QBoxLayout::LeftToRight, m_inner))
     , m_first(first)
     , m_second(second)
 {
+    // The parts live in an inner widget that the row sizes itself: a layout
+    // of the row's own would stand for it towards the window's layout, which
+    // would then not ask the row how high it is at a width.
     m_box->setContentsMargins(0, 0, 0, 0);
     m_box->setSpacing(gap);
     m_box->addLayout(first);
     m_box->addLayout(second, 1);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
@@ -38,7 +42,7 @@ QSize WrappingRow::sizeHint() const
 {
     const QSize first = m_first->sizeHint();
     const QSize second = m_second->sizeHint();
-    return QSize(first.width() + gap + second.width(), qMax(first.height(), second.height()));
+    return QSize(first.width() + gap + second.width(), heightForWidth(width()));
 }
 
 QSize WrappingRow::minimumSizeHint() const
@@ -60,6 +64,7 @@ int WrappingRow::heightForWidth(int width) const
 void WrappingRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_inner->setGeometry(rect());
     const bool wrap = event->size().width() < oneLineWidth();
     if (wrap != isWrapped()) {
         m_box->setDirection(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);

@@ -30,6 +30,7 @@ private:
     // The least width that holds both parts side by side.
     int oneLineWidth() const;
 
+    QWidget *m_inner;
     QBoxLayout *m_box;
     QLayout *m_first;
     QLayout *m_second;

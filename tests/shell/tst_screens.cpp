@@ -14,7 +14,12 @@
 #include "tformmain.h"
 #include "tloginfm.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
 #include <QScreen>
@@ -83,7 +88,24 @@ QStringList misfits(QWidget *window)
     };
     const QList<QWidget *> parts = window->findChildren<QWidget *>();
     for (QWidget *w : parts) {
-        if (w->isWindow() || !w->isVisible() || w->rect().isEmpty() || inNamed(w))
+        if (w->isWindow() || !w->isVisible() || inNamed(w))
+            continue;
+        // A field, label or button squeezed below its height cannot be read.
+        // (The line edit inside a spin or combo box is drawn without a frame.)
+        const QWidget *holder = w->parentWidget();
+        const bool inner = qobject_cast<const QComboBox *>(holder)
+            || qobject_cast<const QAbstractSpinBox *>(holder);
+        const bool control = !inner
+            && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+                || qobject_cast<QComboBox *>(w) || qobject_cast<QLabel *>(w));
+        if (control && w->height() < w->minimumSizeHint().height()) {
+            found << QStringLiteral("%1 squeezed to %2 pixels high")
+                         .arg(describe(w))
+                         .arg(w->height());
+            named << w;
+            continue;
+        }
+        if (w->rect().isEmpty())
             continue;
         QRect r = w->rect();
         const QWidget *child = w;
@@ -173,6 +195,12 @@ private Q_SLOTS:
         TFormmain &main = m_desk->main();
         QVERIFY(main.openTask(className));
         verifyFits(&main);
+        for (QWidget *w : main.findChildren<QWidget *>())
+            if (QByteArray(w->metaObject()->className()) == "WrappingRow") {
+                qDebug() << w->geometry() << w->isVisible() << w->parentWidget();
+                for (QWidget *c : w->findChildren<QWidget *>())
+                    qDebug() << "  " << c << c->geometry() << c->isVisible();
+            }
     }
 
     void dialogs_data()
