@@ -18,10 +18,45 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+
+namespace {
+
+// A typical value of a listed column whose values are longer than its 80
+// pixels; empty for the others.
+QString typicalValue(const QString &column)
+{
+    static const QHash<QString, QString> typical = [] {
+        QHash<QString, QString> t {
+            { QStringLiteral("cjmc"), TypicalText::companyName() },
+            { QStringLiteral("khmc"), TypicalText::companyName() },
+            { QStringLiteral("khmc2"), TypicalText::companyName() },
+            { QStringLiteral("htbh"), TypicalText::contractNumber() },
+            { QStringLiteral("qdrq"), TypicalText::date() },
+            { QStringLiteral("zje"), TypicalText::amount() },
+            { QStringLiteral("khdz"), TypicalText::address() },
+            { QStringLiteral("khdh"), TypicalText::phone() },
+            { QStringLiteral("khcz"), TypicalText::phone() },
+            { QStringLiteral("khyh"), TypicalText::bank() },
+            { QStringLiteral("khkh"), TypicalText::account() },
+            { QStringLiteral("cjdh"), TypicalText::phone() },
+            { QStringLiteral("cjcz"), TypicalText::phone() },
+        };
+        for (int line = 1; line <= 5; ++line) {
+            t.insert(QStringLiteral("bdmc%1").arg(line), TypicalText::goodsName());
+            t.insert(QStringLiteral("gg%1").arg(line), TypicalText::goodsModel());
+            t.insert(QStringLiteral("je%1").arg(line), TypicalText::amount());
+        }
+        return t;
+    }();
+    return typical.value(column);
+}
+
+} // namespace
 
 const QList<GridColumn> &TFormhtcx::columns()
 {
@@ -29,7 +64,7 @@ const QList<GridColumn> &TFormhtcx::columns()
         QList<GridColumn> list;
         for (const ContractColumn &c : ContractColumn::all()) {
             if (!c.listTitle.isEmpty())
-                list.append({ c.name, c.listTitle, 80, true });
+                list.append({ c.name, c.listTitle, 80, true, typicalValue(c.name) });
         }
         return list;
     }();

@@ -54,8 +54,10 @@ QPushButton *findButton(const QWidget *w, const QString &text)
 const QList<GridColumn> &TFormyskcx::owedColumns()
 {
     static const QList<GridColumn> cols = {
-        { QStringLiteral("khmc"), QStringLiteral("买方名称"), 193 },
-        { QStringLiteral("expr1001"), QStringLiteral("总欠款金额"), 180 },
+        { QStringLiteral("khmc"), QStringLiteral("买方名称"), 193, true,
+          TypicalText::companyName() },
+        { QStringLiteral("expr1001"), QStringLiteral("总欠款金额"), 180, true,
+          TypicalText::amount() },
     };
     return cols;
 }
@@ -63,14 +65,17 @@ const QList<GridColumn> &TFormyskcx::owedColumns()
 const QList<GridColumn> &TFormyskcx::receiptColumns()
 {
     static const QList<GridColumn> cols = {
-        { QStringLiteral("zddh"), QStringLiteral("自动单号"), 150 },
+        { QStringLiteral("zddh"), QStringLiteral("自动单号"), 150, true,
+          TypicalText::receiptNumber() },
         { QStringLiteral("sddh"), QStringLiteral("手动单号"), 123 },
-        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 123 },
-        { QStringLiteral("khmc"), QStringLiteral("客户姓名"), 170 },
-        { QStringLiteral("khdh"), QStringLiteral("联系电话"), 115 },
+        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 123, true,
+          TypicalText::contractNumber() },
+        { QStringLiteral("khmc"), QStringLiteral("客户姓名"), 170, true,
+          TypicalText::companyName() },
+        { QStringLiteral("khdh"), QStringLiteral("联系电话"), 115, true, TypicalText::phone() },
         { QStringLiteral("zy"), QStringLiteral("摘要"), 220 },
-        { QStringLiteral("hkje"), QStringLiteral("还款金额"), 80 },
-        { QStringLiteral("djrq"), QStringLiteral("还款日期"), 80 },
+        { QStringLiteral("hkje"), QStringLiteral("还款金额"), 80, true, TypicalText::amount() },
+        { QStringLiteral("djrq"), QStringLiteral("还款日期"), 80, true, TypicalText::date() },
         { QStringLiteral("czy"), QStringLiteral("操作员"), 57 },
     };
     return cols;
