@@ -214,7 +214,13 @@ QWidget *TFormmain::openTask(const QString &className)
     // The operator window ends the session after three wrong old passwords.
     if (auto *operators = qobject_cast<Tuserfm *>(window))
         connect(operators, &Tuserfm::loggedOut, this, &TFormmain::logOut);
-    connect(window, &QObject::destroyed, this, &TFormmain::showCurrentTask);
+    // A window going empties its reference (its pointer may still be valid
+    // while the window's own destructor runs) and its button's highlight.
+    connect(window, &QObject::destroyed, this, [this, className](QObject *gone) {
+        if (static_cast<QObject *>(m_references.value(className).data()) == gone)
+            m_references.remove(className);
+        showCurrentTask();
+    });
     // A window of its own size opens in the upper middle of the work area;
     // one larger than the work area fills it.
     const QSize room = m_workArea->viewport()->size();
