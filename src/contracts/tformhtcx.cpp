@@ -9,6 +9,7 @@
 #include "prompter.h"
 #include "query.h"
 #include "querymodel.h"
+#include "screenfit.h"
 #include "statuspanels.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -18,10 +19,45 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+
+namespace {
+
+// A typical value of a listed column whose values are longer than its 80
+// pixels; empty for the others.
+QString typicalValue(const QString &column)
+{
+    static const QHash<QString, QString> typical = [] {
+        QHash<QString, QString> t {
+            { QStringLiteral("cjmc"), TypicalText::companyName() },
+            { QStringLiteral("khmc"), TypicalText::companyName() },
+            { QStringLiteral("khmc2"), TypicalText::companyName() },
+            { QStringLiteral("htbh"), TypicalText::contractNumber() },
+            { QStringLiteral("qdrq"), TypicalText::date() },
+            { QStringLiteral("zje"), TypicalText::amount() },
+            { QStringLiteral("khdz"), TypicalText::address() },
+            { QStringLiteral("khdh"), TypicalText::phone() },
+            { QStringLiteral("khcz"), TypicalText::phone() },
+            { QStringLiteral("khyh"), TypicalText::bank() },
+            { QStringLiteral("khkh"), TypicalText::account() },
+            { QStringLiteral("cjdh"), TypicalText::phone() },
+            { QStringLiteral("cjcz"), TypicalText::phone() },
+        };
+        for (int line = 1; line <= 5; ++line) {
+            t.insert(QStringLiteral("bdmc%1").arg(line), TypicalText::goodsName());
+            t.insert(QStringLiteral("gg%1").arg(line), TypicalText::goodsModel());
+            t.insert(QStringLiteral("je%1").arg(line), TypicalText::amount());
+        }
+        return t;
+    }();
+    return typical.value(column);
+}
+
+} // namespace
 
 const QList<GridColumn> &TFormhtcx::columns()
 {
@@ -29,7 +65,7 @@ const QList<GridColumn> &TFormhtcx::columns()
         QList<GridColumn> list;
         for (const ContractColumn &c : ContractColumn::all()) {
             if (!c.listTitle.isEmpty())
-                list.append({ c.name, c.listTitle, 80, true });
+                list.append({ c.name, c.listTitle, 80, true, typicalValue(c.name) });
         }
         return list;
     }();
@@ -48,21 +84,25 @@ TFormhtcx::TFormhtcx(QWidget *parent)
     , m_grid(new QTableView(this))
     , m_status(new StatusPanels(this))
 {
+    setWindowState(Qt::WindowMaximized);
     m_from->setNextFocus(m_to->lineEdit());
 
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
     auto *fields = new QHBoxLayout;
     fields->setSpacing(6);
-    const auto field = [&](const QString &label, QWidget *w, int width) {
+    // The fields take their full widths where the window has the room and
+    // narrow down to what a name or date needs on a small screen.
+    const auto field = [&](const QString &label, QWidget *w, int least, int width) {
+        if (fields->count() > 0)
+            fields->addSpacing(12);
         fields->addWidget(new QLabel(label, box));
-        w->setFixedWidth(width);
+        setFlexibleWidth(w, least, width);
         fields->addWidget(w);
-        fields->addSpacing(12);
     };
-    field(QStringLiteral("客户名称"), m_khmc, 220);
-    field(QStringLiteral("合同编号"), m_htbh, 160);
-    field(QStringLiteral("签订日期从"), m_from, 150);
-    field(QStringLiteral("到"), m_to, 150);
+    field(QStringLiteral("客户名称"), m_khmc, 140, 220);
+    field(QStringLiteral("合同编号"), m_htbh, 120, 160);
+    field(QStringLiteral("签订日期从"), m_from, 130, 150);
+    field(QStringLiteral("到"), m_to, 130, 150);
     fields->addStretch(1);
 
     auto *buttons = new QHBoxLayout;

@@ -23,14 +23,15 @@
 const QList<GridColumn> &Tformtqcx::columns()
 {
     static const QList<GridColumn> cols = {
-        { QStringLiteral("cjmc"), QStringLiteral("卖方"), 118, true },
-        { QStringLiteral("khmc"), QStringLiteral("买方"), 210, true },
-        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 152, true },
+        { QStringLiteral("cjmc"), QStringLiteral("卖方"), 118, true, TypicalText::companyName() },
+        { QStringLiteral("khmc"), QStringLiteral("买方"), 210, true, TypicalText::companyName() },
+        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 152, true,
+          TypicalText::contractNumber() },
         { QStringLiteral("qddz"), QStringLiteral("签订地点"), 175, true },
-        { QStringLiteral("qdrq"), QStringLiteral("签订时间"), 124, true },
-        { QStringLiteral("zje"), QStringLiteral("总金额"), 80, true },
+        { QStringLiteral("qdrq"), QStringLiteral("签订时间"), 124, true, TypicalText::date() },
+        { QStringLiteral("zje"), QStringLiteral("总金额"), 80, true, TypicalText::amount() },
         { QStringLiteral("jhts"), QStringLiteral("付定金后交货天数"), 113, true },
-        { QStringLiteral("jhrq"), QStringLiteral("交货日期"), 94, true },
+        { QStringLiteral("jhrq"), QStringLiteral("交货日期"), 94, true, TypicalText::date() },
     };
     return cols;
 }
@@ -44,7 +45,7 @@ Tformtqcx::Tformtqcx(QWidget *parent)
     , m_grid(new QTableView(this))
     , m_status(new StatusPanels(this))
 {
-
+    setWindowState(Qt::WindowMaximized);
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
     m_days->setFixedWidth(90);
     m_days->setAlignment(Qt::AlignRight);

@@ -130,6 +130,23 @@ QString IniFile::value(const QString &section, const QString &key, bool *found) 
     return QString();
 }
 
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList found;
+    const int header = findSection(section);
+    if (header < 0)
+        return found;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const QString &line = m_lines[i];
+        const int eq = line.indexOf(u'=');
+        if (eq < 0 || line.trimmed().startsWith(u';'))
+            continue;
+        found << line.left(eq).trimmed();
+    }
+    return found;
+}
+
 void IniFile::writeSection(const QString &section, const QList<QPair<QString, QString>> &values)
 {
     QStringList body;

@@ -21,6 +21,8 @@ public:
     bool hasSection(const QString &section) const;
     // nullopt-like: *found tells whether the key is present (possibly empty).
     QString value(const QString &section, const QString &key, bool *found = nullptr) const;
+    // The keys of a section, as the file spells them, in file order.
+    QStringList keys(const QString &section) const;
     // Rewrites the section with the given keys in order, keeping its header's
     // spelling and any other keys it had after them; adds the section when
     // missing.

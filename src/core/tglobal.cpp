@@ -16,6 +16,10 @@ TGlobal *g_instance = nullptr;
 
 const QString judgeSection = QStringLiteral("Judge");
 const QString databaseSection = QStringLiteral("Database");
+const QString columnsSection = QStringLiteral("Columns");
+// A stored column width beyond these is no width a user set.
+constexpr int leastColumnWidth = 8;
+constexpr int largestColumnWidth = 4000;
 
 } // namespace
 
@@ -136,6 +140,24 @@ void TGlobal::load()
     dbUser = ini.value(databaseSection, QStringLiteral("User")).trimmed();
     dbOdbcDriver = ini.value(databaseSection, QStringLiteral("OdbcDriver")).trimmed();
     applyDatabaseDefaults();
+
+    m_columnWidths.clear();
+    for (const QString &key : ini.keys(columnsSection)) {
+        bool ok = false;
+        const int width = ini.value(columnsSection, key).trimmed().toInt(&ok);
+        if (ok)
+            setColumnWidth(key, width);
+    }
+}
+
+void TGlobal::setColumnWidth(const QString &key, int width)
+{
+    if (key.isEmpty() || key.contains(u'=') || key.contains(u'\n'))
+        return;
+    if (width < leastColumnWidth || width > largestColumnWidth)
+        m_columnWidths.remove(key);
+    else
+        m_columnWidths.insert(key, width);
 }
 
 QString TGlobal::driverName(const QString &spelling)
@@ -207,6 +229,14 @@ bool TGlobal::saveTo(QString *error) const
                        { QStringLiteral("Port"), dbPort },
                        { QStringLiteral("User"), dbUser },
                        { QStringLiteral("OdbcDriver"), dbOdbcDriver } });
+    // Column widths have a section of their own, after the ones above, which
+    // programs that know only those never read.
+    if (!m_columnWidths.isEmpty()) {
+        QList<QPair<QString, QString>> widths;
+        for (auto it = m_columnWidths.cbegin(); it != m_columnWidths.cend(); ++it)
+            widths.append({ it.key(), QString::number(it.value()) });
+        ini.writeSection(columnsSection, widths);
+    }
 
     // The file holds the database password (str_pass): a new one, and a
     // folder made for it, are for their owner only; an existing file keeps

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,11 @@ public:
     QString dbUser;
     QString dbOdbcDriver; // ODBC driver name for SQL Server
 
+    // Section "Columns": the widths the user gave grid columns, by window and
+    // column ("TFormhtcx.htbh"). 0 when the user set none.
+    int columnWidth(const QString &key) const { return m_columnWidths.value(key); }
+    void setColumnWidth(const QString &key, int width);
+
     // The folder of the embedded database: "data" beside the settings file.
     // Only the owner may enter it; no file dialog starts there.
     QString dataFolder() const;
@@ -101,4 +107,5 @@ private:
 
     QString m_filePath;
     QString m_driverAsWritten; // Driver as the file spells it
+    QMap<QString, int> m_columnWidths;
 };

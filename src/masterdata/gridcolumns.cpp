@@ -5,15 +5,16 @@ namespace GridColumns {
 QList<GridColumn> customers()
 {
     return {
-        { QStringLiteral("khmc"), QStringLiteral("客户名称"), 90 },
-        { QStringLiteral("khdz"), QStringLiteral("住所"), 90 },
+        { QStringLiteral("khmc"), QStringLiteral("客户名称"), 90, true,
+          TypicalText::companyName() },
+        { QStringLiteral("khdz"), QStringLiteral("住所"), 90, true, TypicalText::address() },
         { QStringLiteral("frdb"), QStringLiteral("法人代表"), 90 },
         // The grid title has 拖 where the editor's label has 托.
         { QStringLiteral("wtdbr"), QStringLiteral("委拖代理人"), 90 },
-        { QStringLiteral("khdh"), QStringLiteral("客户电话"), 90 },
-        { QStringLiteral("khcz"), QStringLiteral("传真"), 90 },
-        { QStringLiteral("khyh"), QStringLiteral("开户银行"), 90 },
-        { QStringLiteral("yhkh"), QStringLiteral("帐号"), 90 },
+        { QStringLiteral("khdh"), QStringLiteral("客户电话"), 90, true, TypicalText::phone() },
+        { QStringLiteral("khcz"), QStringLiteral("传真"), 90, true, TypicalText::phone() },
+        { QStringLiteral("khyh"), QStringLiteral("开户银行"), 90, true, TypicalText::bank() },
+        { QStringLiteral("yhkh"), QStringLiteral("帐号"), 90, true, TypicalText::account() },
         { QStringLiteral("yzbm"), QStringLiteral("邮政编码"), 90 },
     };
 }
@@ -31,7 +32,7 @@ QList<GridColumn> goodsList()
 QList<GridColumn> goodsPicker()
 {
     return {
-        { QStringLiteral("spmc"), QStringLiteral("产品名称"), 130 },
+        { QStringLiteral("spmc"), QStringLiteral("产品名称"), 130, true, TypicalText::goodsName() },
         { QStringLiteral("gg"), QStringLiteral("规格"), 257 },
         { QStringLiteral("dw"), QStringLiteral("单位"), 80 },
         { QStringLiteral("dj"), QStringLiteral("单价"), 116 },

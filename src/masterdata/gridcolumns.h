@@ -5,7 +5,8 @@
 // The columns of the master-data grids.
 namespace GridColumns {
 
-// Customer list and customer picker: nine columns of 90 pixels.
+// Customer list and customer picker: nine columns of 90 pixels, wider where
+// names, addresses, numbers and banks need it.
 QList<GridColumn> customers();
 // Goods list and goods picker.
 QList<GridColumn> goodsList();

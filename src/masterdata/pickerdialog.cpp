@@ -3,6 +3,7 @@
 #include "gridpick.h"
 #include "query.h"
 #include "screencentre.h"
+#include "screenfit.h"
 #include "windowcommand.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ PickerDialog::PickerDialog(const Setup &setup, Search search, QWidget *parent)
 {
     setObjectName(setup.objectName);
     setWindowTitle(setup.title);
-    resize(setup.size);
+    fitToScreen(this, setup.size);
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(setup.prompt, this));

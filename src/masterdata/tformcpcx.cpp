@@ -12,6 +12,7 @@
 #include "tformdyzl.h"
 #include "tformxzcp.h"
 #include "windowcommand.h"
+#include "wrappingrow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,11 +34,11 @@ TFormcpcx::TFormcpcx(QWidget *parent)
     m_text->setObjectName(QStringLiteral("searchText"));
     m_text->setMinimumWidth(180);
 
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("名称/规格型号"), this));
+    searchRow->addWidget(m_text);
+    searchRow->addWidget(new QLabel(QStringLiteral("(支持模糊查询)"), this));
     auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("名称/规格型号"), this));
-    bar->addWidget(m_text);
-    bar->addWidget(new QLabel(QStringLiteral("(支持模糊查询)"), this));
-    bar->addSpacing(8);
     addButton(bar, QStringLiteral("查询"), [this] { search(); });
     addButton(bar, QStringLiteral("新增"), [this] { addGoods(); });
     addButton(bar, QStringLiteral("修改"), [this] { changeGoods(); });
@@ -47,7 +48,7 @@ TFormcpcx::TFormcpcx(QWidget *parent)
     addButton(bar, QStringLiteral("返回"), [this] { close(); });
     bar->addStretch(1);
 
-    layOut(bar, m_grid, m_status);
+    layOut(new WrappingRow(searchRow, bar, this), m_grid, m_status);
 
     GridBinder::bind(m_grid, Tdbhouse::instance()->qcpcx_s, GridColumns::goodsList());
     connect(m_text, &QLineEdit::returnPressed, this, &TFormcpcx::search);

@@ -6,6 +6,7 @@
 #include "otherparams.h"
 #include "query.h"
 #include "screencentre.h"
+#include "screenfit.h"
 #include "tdbhouse.h"
 #include "windowcommand.h"
 
@@ -27,7 +28,7 @@ TFormdczyxx::TFormdczyxx(QWidget *parent)
     setWindowTitle(QStringLiteral("摘要信息查询"));
     // No caption buttons: "选择" or "返回" ends the dialog.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    resize(560, 420);
+    fitToScreen(this, QSize(560, 420));
 
     auto *conditions = new QGroupBox(QStringLiteral("查询条件"), this);
     auto *searchButton = new QPushButton(QStringLiteral("查询"), conditions);

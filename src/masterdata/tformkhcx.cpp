@@ -32,8 +32,8 @@ TFormkhcx::TFormkhcx(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     m_name->setObjectName(QStringLiteral("khmc"));
     m_phone->setObjectName(QStringLiteral("khdh"));
-    m_name->setMinimumWidth(160);
-    m_phone->setMinimumWidth(120);
+    m_name->setMinimumWidth(110);
+    m_phone->setMinimumWidth(90);
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("客户名称"), this));

@@ -10,6 +10,7 @@
 #include "prompter.h"
 #include "query.h"
 #include "receiptstore.h"
+#include "screenfit.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "tformxzhk.h"
@@ -39,15 +40,17 @@ QList<GridColumn> columnTable(std::initializer_list<GridColumn> columns)
 const QList<GridColumn> &TFormhtskgl::contractColumns()
 {
     static const QList<GridColumn> cols = columnTable({
-        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 133 },
-        { QStringLiteral("khmc"), QStringLiteral("买方名称"), 137 },
-        { QStringLiteral("khdh"), QStringLiteral("电话"), 115 },
-        { QStringLiteral("qdrq"), QStringLiteral("签订日期"), 90 },
-        { QStringLiteral("jhrq"), QStringLiteral("交货日期"), 90 },
+        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 133, true,
+          TypicalText::contractNumber() },
+        { QStringLiteral("khmc"), QStringLiteral("买方名称"), 137, true,
+          TypicalText::companyName() },
+        { QStringLiteral("khdh"), QStringLiteral("电话"), 115, true, TypicalText::phone() },
+        { QStringLiteral("qdrq"), QStringLiteral("签订日期"), 90, true, TypicalText::date() },
+        { QStringLiteral("jhrq"), QStringLiteral("交货日期"), 90, true, TypicalText::date() },
         { QStringLiteral("zsl"), QStringLiteral("总数量"), 83 },
-        { QStringLiteral("zje"), QStringLiteral("总金额"), 101 },
-        { QStringLiteral("djje"), QStringLiteral("已付金额"), 80 },
-        { QStringLiteral("wfkje"), QStringLiteral("未付款金额"), 90 },
+        { QStringLiteral("zje"), QStringLiteral("总金额"), 101, true, TypicalText::amount() },
+        { QStringLiteral("djje"), QStringLiteral("已付金额"), 80, true, TypicalText::amount() },
+        { QStringLiteral("wfkje"), QStringLiteral("未付款金额"), 90, true, TypicalText::amount() },
         { QStringLiteral("sfwc"), QStringLiteral("合同完成否"), 75 },
     });
     return cols;
@@ -56,13 +59,15 @@ const QList<GridColumn> &TFormhtskgl::contractColumns()
 const QList<GridColumn> &TFormhtskgl::receiptColumns()
 {
     static const QList<GridColumn> cols = columnTable({
-        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 195 },
+        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 195, true,
+          TypicalText::contractNumber() },
         { QStringLiteral("sddh"), QStringLiteral("手动单号"), 90, false },
-        { QStringLiteral("khmc"), QStringLiteral("买方名称"), 115 },
-        { QStringLiteral("khdh"), QStringLiteral("联系电话"), 106 },
+        { QStringLiteral("khmc"), QStringLiteral("买方名称"), 115, true,
+          TypicalText::companyName() },
+        { QStringLiteral("khdh"), QStringLiteral("联系电话"), 106, true, TypicalText::phone() },
         { QStringLiteral("zy"), QStringLiteral("摘要"), 166 },
-        { QStringLiteral("hkje"), QStringLiteral("还款金额"), 90 },
-        { QStringLiteral("djrq"), QStringLiteral("还款日期"), 98 },
+        { QStringLiteral("hkje"), QStringLiteral("还款金额"), 90, true, TypicalText::amount() },
+        { QStringLiteral("djrq"), QStringLiteral("还款日期"), 98, true, TypicalText::date() },
         { QStringLiteral("czy"), QStringLiteral("操作员"), 90 },
     });
     return cols;
@@ -88,16 +93,17 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
     auto *filter = new QGroupBox(QStringLiteral("合同收款情况管理"), this);
     auto *fields = new QHBoxLayout;
     fields->setSpacing(6);
-    const auto field = [&](const QString &label, QWidget *w, int width) {
+    const auto field = [&](const QString &label, QWidget *w, int least, int width) {
+        if (fields->count() > 0)
+            fields->addSpacing(12);
         fields->addWidget(new QLabel(label, filter));
-        w->setFixedWidth(width);
+        setFlexibleWidth(w, least, width);
         fields->addWidget(w);
-        fields->addSpacing(12);
     };
-    field(QStringLiteral("买方"), m_buyer, 220);
-    field(QStringLiteral("合同编号"), m_number, 160);
-    field(QStringLiteral("签订日期从"), m_from, 150);
-    field(QStringLiteral("到"), m_to, 150);
+    field(QStringLiteral("买方"), m_buyer, 140, 220);
+    field(QStringLiteral("合同编号"), m_number, 120, 160);
+    field(QStringLiteral("签订日期从"), m_from, 130, 150);
+    field(QStringLiteral("到"), m_to, 130, 150);
     fields->addStretch();
 
     const auto choices = [&](const QStringList &texts, QList<QRadioButton *> *buttons) {

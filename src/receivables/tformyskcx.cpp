@@ -8,9 +8,11 @@
 #include "prompter.h"
 #include "query.h"
 #include "receivablesqueries.h"
+#include "screenfit.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "windowcommand.h"
+#include "wrappingrow.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -53,8 +55,10 @@ QPushButton *findButton(const QWidget *w, const QString &text)
 const QList<GridColumn> &TFormyskcx::owedColumns()
 {
     static const QList<GridColumn> cols = {
-        { QStringLiteral("khmc"), QStringLiteral("买方名称"), 193 },
-        { QStringLiteral("expr1001"), QStringLiteral("总欠款金额"), 180 },
+        { QStringLiteral("khmc"), QStringLiteral("买方名称"), 193, true,
+          TypicalText::companyName() },
+        { QStringLiteral("expr1001"), QStringLiteral("总欠款金额"), 180, true,
+          TypicalText::amount() },
     };
     return cols;
 }
@@ -62,14 +66,17 @@ const QList<GridColumn> &TFormyskcx::owedColumns()
 const QList<GridColumn> &TFormyskcx::receiptColumns()
 {
     static const QList<GridColumn> cols = {
-        { QStringLiteral("zddh"), QStringLiteral("自动单号"), 150 },
+        { QStringLiteral("zddh"), QStringLiteral("自动单号"), 150, true,
+          TypicalText::receiptNumber() },
         { QStringLiteral("sddh"), QStringLiteral("手动单号"), 123 },
-        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 123 },
-        { QStringLiteral("khmc"), QStringLiteral("客户姓名"), 170 },
-        { QStringLiteral("khdh"), QStringLiteral("联系电话"), 115 },
+        { QStringLiteral("htbh"), QStringLiteral("合同编号"), 123, true,
+          TypicalText::contractNumber() },
+        { QStringLiteral("khmc"), QStringLiteral("客户姓名"), 170, true,
+          TypicalText::companyName() },
+        { QStringLiteral("khdh"), QStringLiteral("联系电话"), 115, true, TypicalText::phone() },
         { QStringLiteral("zy"), QStringLiteral("摘要"), 220 },
-        { QStringLiteral("hkje"), QStringLiteral("还款金额"), 80 },
-        { QStringLiteral("djrq"), QStringLiteral("还款日期"), 80 },
+        { QStringLiteral("hkje"), QStringLiteral("还款金额"), 80, true, TypicalText::amount() },
+        { QStringLiteral("djrq"), QStringLiteral("还款日期"), 80, true, TypicalText::date() },
         { QStringLiteral("czy"), QStringLiteral("操作员"), 57 },
     };
     return cols;
@@ -100,17 +107,18 @@ TFormyskcx::TFormyskcx(QWidget *parent)
                 [this, slot] { runCommand(this, [&] { (this->*slot)(); }); });
         layout->addWidget(b);
     };
-    const auto labelled = [](QBoxLayout *layout, const QString &label, QWidget *w, int width) {
-        layout->addWidget(new QLabel(label));
-        w->setFixedWidth(width);
-        layout->addWidget(w);
-        layout->addSpacing(12);
-    };
+    const auto labelled
+        = [](QBoxLayout *layout, const QString &label, QWidget *w, int least, int width) {
+              layout->addWidget(new QLabel(label));
+              setFlexibleWidth(w, least, width);
+              layout->addWidget(w);
+              layout->addSpacing(12);
+          };
 
     auto *owedPage = new QWidget;
     auto *owedConditions = new QHBoxLayout;
     owedConditions->setSpacing(6);
-    labelled(owedConditions, QStringLiteral("买方名称"), m_owedBuyer, 220);
+    labelled(owedConditions, QStringLiteral("买方名称"), m_owedBuyer, 140, 220);
     addButton(owedConditions, QStringLiteral("统计"), &TFormyskcx::countOwed);
     addButton(owedConditions, QStringLiteral("导出Excel"), &TFormyskcx::exportOwed);
     owedConditions->addStretch();
@@ -121,11 +129,13 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     owedLayout->addWidget(totalBar(QStringLiteral("总欠款金额"), &m_owedTotal));
 
     auto *receiptPage = new QWidget;
+    auto *receiptFields = new QHBoxLayout;
+    receiptFields->setSpacing(6);
+    labelled(receiptFields, QStringLiteral("买方名称"), m_receiptBuyer, 120, 200);
+    labelled(receiptFields, QStringLiteral("还款日期从"), m_from, 130, 150);
+    labelled(receiptFields, QStringLiteral("到"), m_to, 130, 150);
     auto *receiptConditions = new QHBoxLayout;
     receiptConditions->setSpacing(6);
-    labelled(receiptConditions, QStringLiteral("买方名称"), m_receiptBuyer, 200);
-    labelled(receiptConditions, QStringLiteral("还款日期从"), m_from, 150);
-    labelled(receiptConditions, QStringLiteral("到"), m_to, 150);
     auto *order = new QButtonGroup(receiptPage);
     order->addButton(m_byDate);
     order->addButton(m_byBuyer);
@@ -138,7 +148,7 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     receiptConditions->addStretch();
     auto *receiptLayout = new QVBoxLayout(receiptPage);
     receiptLayout->setContentsMargins(6, 6, 6, 0);
-    receiptLayout->addLayout(receiptConditions);
+    receiptLayout->addWidget(new WrappingRow(receiptFields, receiptConditions));
     receiptLayout->addWidget(m_receipts, 1);
     receiptLayout->addWidget(totalBar(QStringLiteral("总还款金额"), &m_receiptTotal));
 

@@ -6,6 +6,7 @@
 #include "reportdocument.h"
 #include "reportpreview.h"
 #include "reportpropertypanel.h"
+#include "screenfit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,7 +98,7 @@ ReportDesigner::ReportDesigner(const ReportTemplate &tmpl, QWidget *parent)
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &ReportDesigner::updateActions);
 
-    resize(1240, 860);
+    fitToScreen(this, QSize(1240, 860));
     setZoom(1.0);
     updateTitle();
     updateActions();

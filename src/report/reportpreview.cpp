@@ -6,6 +6,7 @@
 #include "reportoutput.h"
 #include "reportpageview.h"
 #include "reportrenderer.h"
+#include "screenfit.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -70,7 +71,7 @@ ReportPreview::ReportPreview(const ReportTemplate &tmpl, const ReportData &data,
     layout->addLayout(statusRow);
 
     m_scroll->viewport()->installEventFilter(this);
-    resize(980, 760);
+    fitToScreen(this, QSize(980, 760));
     showPage();
     applyZoom();
 }

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -25,7 +26,9 @@ NavigationPanel::NavigationPanel(QWidget *parent)
         "#navigationBody QToolButton { background: #f7f9fc; border: 1px solid #b6c6da;"
         " border-radius: 3px; padding: 6px; }"
         "#navigationBody QToolButton:hover { background: #fff6d5; border-color: #e0b84c; }"
-        "#navigationBody QToolButton:pressed { background: #f2dc94; }"));
+        "#navigationBody QToolButton:pressed { background: #f2dc94; }"
+        "#navigationBody QToolButton[current=\"true\"] { background: #f2dc94;"
+        " border: 1px solid #c9962b; font-weight: bold; }"));
 
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("navigationHeader"));
@@ -73,6 +76,24 @@ QToolButton *NavigationPanel::addButton(const QString &text)
     m_buttonColumn->insertWidget(m_buttonColumn->count() - 1, b);
     m_buttons << b;
     return b;
+}
+
+void NavigationPanel::setCurrentButton(QToolButton *button)
+{
+    if (button == m_current)
+        return;
+    const auto mark = [this](QToolButton *b, bool current) {
+        if (!b)
+            return;
+        b->setProperty("current", current);
+        // The style sheet reads the property when the button is polished.
+        style()->unpolish(b);
+        style()->polish(b);
+        b->update();
+    };
+    mark(m_current, false);
+    m_current = button;
+    mark(m_current, true);
 }
 
 void NavigationPanel::setRolledUp(bool rolledUp)

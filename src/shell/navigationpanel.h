@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 class QLabel;
-class QToolButton;
 class QVBoxLayout;
 
 // The side panel "导航向导": a title with a roll button over a column of
@@ -19,6 +20,11 @@ public:
     QToolButton *addButton(const QString &text);
     QList<QToolButton *> buttons() const { return m_buttons; }
 
+    // The button of the task window that is open, highlighted; nullptr when
+    // no task window with a button is open.
+    QToolButton *currentButton() const { return m_current; }
+    void setCurrentButton(QToolButton *button);
+
     bool isRolledUp() const { return m_rolledUp; }
     void setRolledUp(bool rolledUp);
     QToolButton *rollButton() const { return m_roll; }
@@ -33,5 +39,6 @@ private:
     QWidget *m_body;
     QVBoxLayout *m_buttonColumn;
     QList<QToolButton *> m_buttons;
+    QPointer<QToolButton> m_current;
     bool m_rolledUp = false;
 };

@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -26,6 +27,10 @@ namespace {
 
 constexpr int loginDelayMs = 1000;
 constexpr int noticeMs = 8000;
+// The operator's panel of the status bar is this wide where the window has
+// the room; on a narrow screen it gives way down to the least width.
+constexpr int operatorPanelWidth = 620;
+constexpr int operatorPanelLeast = 120;
 
 } // namespace
 
@@ -78,7 +83,11 @@ TFormmain::TFormmain(const QList<TaskWindow> &tasks,
     connect(m_loginTimer, &QTimer::timeout, this, &TFormmain::runLogin);
 }
 
-TFormmain::~TFormmain() = default;
+TFormmain::~TFormmain()
+{
+    // The task windows go while this window can still hear of it.
+    qDeleteAll(m_workArea->subWindowList());
+}
 
 void TFormmain::buildMenu()
 {
@@ -109,6 +118,7 @@ void TFormmain::buildNavigation()
             continue;
         QToolButton *b = m_navigation->addButton(t.button);
         b->setObjectName(QStringLiteral("btn") + t.className);
+        m_buttons.insert(t.className, b);
         QAction *action = m_actions.value(t.className);
         connect(b, &QToolButton::clicked, action, &QAction::trigger);
     }
@@ -123,7 +133,7 @@ void TFormmain::buildStatusBar()
         bool centred;
     };
     const Panel panels[] = { { "当前操作员：", 120, true },
-                             { "", 620, false },
+                             { "", operatorPanelWidth, false },
                              { "日期：", 120, true },
                              { "", 220, false } };
     for (const Panel &p : panels) {
@@ -205,16 +215,38 @@ QWidget *TFormmain::openTask(const QString &className)
     // The operator window ends the session after three wrong old passwords.
     if (auto *operators = qobject_cast<Tuserfm *>(window))
         connect(operators, &Tuserfm::loggedOut, this, &TFormmain::logOut);
-    if (window->windowState() & Qt::WindowMaximized) {
+    // A window going empties its reference (its pointer may still be valid
+    // while the window's own destructor runs) and its button's highlight.
+    connect(window, &QObject::destroyed, this, [this, className](QObject *gone) {
+        if (static_cast<QObject *>(m_references.value(className).data()) == gone)
+            m_references.remove(className);
+        showCurrentTask();
+    });
+    // A window of its own size opens in the upper middle of the work area;
+    // one larger than the work area fills it.
+    const QSize room = m_workArea->viewport()->size();
+    const QSize size = sub->sizeHint();
+    if ((window->windowState() & Qt::WindowMaximized) || size.width() > room.width()
+        || size.height() > room.height()) {
         sub->showMaximized();
     } else {
-        // A window of its own size opens in the upper middle of the work area.
-        sub->resize(sub->sizeHint());
-        const QSize room = m_workArea->viewport()->size() - sub->size();
-        sub->move(qMax(0, room.width() / 2), qMax(0, room.height() / 3));
+        sub->resize(size);
+        const QSize spare = room - size;
+        sub->move(spare.width() / 2, spare.height() / 3);
         sub->show();
     }
+    showCurrentTask();
     return window;
+}
+
+void TFormmain::showCurrentTask()
+{
+    QToolButton *current = nullptr;
+    for (auto it = m_references.cbegin(); it != m_references.cend() && !current; ++it) {
+        if (it.value())
+            current = m_buttons.value(it.key());
+    }
+    m_navigation->setCurrentButton(current);
 }
 
 QWidget *TFormmain::taskWindow(const QString &className) const
@@ -257,6 +289,7 @@ void TFormmain::logOut()
     for (QMdiSubWindow *sub : m_workArea->subWindowList())
         sub->close();
     m_references.clear();
+    showCurrentTask();
     session() = Session();
     m_panels.at(1)->clear();
     m_loginTimer->start();
@@ -299,6 +332,22 @@ void TFormmain::changeEvent(QEvent *event)
     // [买方信息管理]"); the frame keeps the program's title.
     if (event->type() == QEvent::WindowTitleChange && windowTitle() != Prompter::applicationTitle())
         setWindowTitle(Prompter::applicationTitle());
+}
+
+void TFormmain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The other panels keep their widths; what the window lacks for all
+    // four comes off the operator's panel.
+    int others = 0;
+    for (int i = 0; i < m_panels.size(); ++i) {
+        if (i != 1)
+            others += m_panels.at(i)->width();
+    }
+    const int spacing = statusBar()->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    const int room = statusBar()->width() - others - (m_panels.size() + 2) * qMax(spacing, 6)
+        - statusBar()->style()->pixelMetric(QStyle::PM_SizeGripSize);
+    m_panels.at(1)->setFixedWidth(qBound(operatorPanelLeast, room, operatorPanelWidth));
 }
 
 void TFormmain::closeEvent(QCloseEvent *event)

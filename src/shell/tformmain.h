@@ -12,6 +12,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
+class QToolButton;
 class Tdbhouse;
 class TGlobal;
 class Tloginfm;
@@ -78,6 +79,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildMenu();
@@ -86,6 +88,8 @@ private:
     void showLoginStatus();
     void showNotice(const QString &text);
     const TaskWindow *task(const QString &className) const;
+    // Highlights the side-panel button of the open task window.
+    void showCurrentTask();
 
     QList<TaskWindow> m_tasks;
     TGlobal *m_settings;
@@ -96,6 +100,7 @@ private:
     QLabel *m_notice;
     QTimer *m_noticeTimer;
     QHash<QString, QAction *> m_actions;
+    QHash<QString, QToolButton *> m_buttons;
     QHash<QString, QPointer<QWidget>> m_references;
     QTimer *m_loginTimer;
     QString m_helpFile;

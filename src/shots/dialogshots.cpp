@@ -9,6 +9,7 @@
 #include "query.h"
 #include "reportdesigner.h"
 #include "reportpreview.h"
+#include "tbrdateform.h"
 #include "tdbhouse.h"
 #include "tdialogfm.h"
 #include "tformdckhxx.h"
@@ -46,8 +47,6 @@ template<typename Create> QWidget *onTemplate(TFormmain *m, const QString &strtd
     QWidget *w = create(c, strtdf, m, &error);
     if (!w)
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-    else
-        w->resize(1200, 740);
     return w;
 }
 
@@ -128,5 +127,7 @@ QList<DialogShot> dialogShots()
           [=](TFormmain *m) { return new TDialogfm(QStringLiteral("zhang"), overOperators(m)); } },
         { QStringLiteral("Tmmlr1_fm"),
           [=](TFormmain *m) { return new Tmmlr1_fm(QStringLiteral("admin"), overOperators(m)); } },
+        { QStringLiteral("TBrDateForm"),
+          [](TFormmain *m) { return new TBrDateForm(m->openTask(QStringLiteral("TFormhtcx"))); } },
     };
 }

@@ -1,24 +1,22 @@
 // hetong-shots DIR: pictures of every window of the client, rendered with a
-// demo database: the login window, the main window, each installed task
-// window inside the main window and each dialog of dialogshots.cpp.
+// demo database on a screen of each desk size (desksizes.h): the login
+// window, the main window, each installed task window inside the main window
+// and each dialog of dialogshots.cpp. The pictures of the first size are
+// named after their windows, those of the others carry the size's suffix
+// (TFormhtcx-1024.png).
 
 #include "application.h"
 #include "appsetup.h"
-#include "connectionsettings.h"
-#include "dberror.h"
-#include "demodata.h"
+#include "demodesk.h"
+#include "desksizes.h"
 #include "dialogshots.h"
 #include "prompter.h"
 #include "shooter.h"
-#include "tdbhouse.h"
 #include "tformmain.h"
-#include "tglobal.h"
 #include "tloginfm.h"
 
 #include <QDir>
-#include <QLineEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -34,11 +32,15 @@ void say(const QString &text)
 
 int main(int argc, char *argv[])
 {
-    Application app(argc, argv);
     if (argc < 2) {
         say(QStringLiteral("usage: hetong-shots DIR"));
         return 2;
     }
+    const QSize deskSize = DeskSizes::current();
+    if (!deskSize.isValid())
+        return DeskSizes::runEach(argc, argv);
+
+    Application app(argc, argv);
     const QString outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     if (!QDir().mkpath(outDir)) {
         say(QStringLiteral("无法创建目录：%1").arg(outDir));
@@ -49,70 +51,58 @@ int main(int argc, char *argv[])
     ConsolePrompter prompter;
     Prompter::setInstance(&prompter);
 
-    QTemporaryDir work;
-    TGlobal settings(work.filePath(QStringLiteral("hetong.ini")));
-    AppSetup::prepare(app);
-
-    auto mainWindow = std::make_unique<TFormmain>();
-    TFormmain &main = *mainWindow;
-    Tdbhouse db;
-    QString error;
-    if (!db.open(ConnectionSettings::fromSettings(settings, settings.str_server), &error)) {
-        say(QStringLiteral("无法打开演示数据库：%1").arg(error));
-        return 1;
-    }
-    try {
-        DemoData::fill(&db, 300);
-    } catch (const DbError &e) {
-        say(QStringLiteral("添加示例数据失败：%1").arg(e.message()));
-        return 1;
-    }
-
-    Shooter shooter(outDir);
-    main.setLoginOnShow(false);
-    main.resize(1366, 768);
-    main.show();
-
-    // The login window as the operator first sees it, then a real login so
-    // that the status bar and session are those of a working client.
+    int status = 0;
     {
-        std::unique_ptr<Tloginfm> login(main.createLogin());
-        login->show();
-        shooter.save(login->objectName(), login.get());
-        login->codeField()->setText(QStringLiteral("admin"));
-        login->passwordField()->setText(QStringLiteral("123456"));
-        login->login();
-        if (login->result() != QDialog::Accepted) {
-            say(QStringLiteral("演示数据库登录失败"));
+        DemoDesk desk;
+        AppSetup::prepare(app);
+        QString error;
+        if (!desk.open(&error)) {
+            say(error);
+            Prompter::setInstance(nullptr);
             return 1;
         }
-    }
-    shooter.save(main.objectName(), &main);
+        TFormmain &main = desk.main();
+        Shooter shooter(outDir, DeskSizes::suffix(deskSize));
 
-    for (const TaskWindow &t : main.tasks()) {
-        if (!t.factory)
-            continue;
-        if (main.openTask(t.className))
-            shooter.save(t.className, &main);
-    }
-
-    for (const DialogShot &d : dialogShots()) {
-        QPointer<QWidget> dialog = d.create(&main);
-        if (!dialog) {
-            say(QStringLiteral("没有创建窗口：%1").arg(d.className));
-            continue;
+        // The login window as the operator first sees it, then a real login
+        // so that the status bar and session are those of a working client.
+        {
+            std::unique_ptr<Tloginfm> login = desk.createLogin();
+            login->show();
+            shooter.save(login->objectName(), login.get());
+            if (!DemoDesk::logIn(login.get())) {
+                say(QStringLiteral("演示数据库登录失败"));
+                Prompter::setInstance(nullptr);
+                return 1;
+            }
         }
-        dialog->show();
-        shooter.save(d.className, dialog);
-        dialog->close();
-        delete dialog.data();
-    }
+        shooter.save(main.objectName(), &main);
 
-    for (const QString &file : shooter.written())
-        say(file);
-    for (const QString &name : shooter.failed())
-        say(QStringLiteral("未能保存：%1").arg(name));
-    mainWindow.reset();
+        for (const TaskWindow &t : main.tasks()) {
+            if (!t.factory)
+                continue;
+            if (main.openTask(t.className))
+                shooter.save(t.className, &main);
+        }
+
+        for (const DialogShot &d : dialogShots()) {
+            QPointer<QWidget> dialog = d.create(&main);
+            if (!dialog) {
+                say(QStringLiteral("没有创建窗口：%1").arg(d.className));
+                continue;
+            }
+            dialog->show();
+            shooter.save(d.className, dialog);
+            dialog->close();
+            delete dialog.data();
+        }
+
+        for (const QString &file : shooter.written())
+            say(file);
+        for (const QString &name : shooter.failed())
+            say(QStringLiteral("未能保存：%1").arg(name));
+        status = shooter.failed().isEmpty() ? 0 : 1;
+    }
     Prompter::setInstance(nullptr);
-    return shooter.failed().isEmpty() ? 0 : 1;
+    return status;
 }

@@ -5,8 +5,9 @@
 #include <QPixmap>
 #include <QWidget>
 
-Shooter::Shooter(const QString &dir)
+Shooter::Shooter(const QString &dir, const QString &suffix)
     : m_dir(dir)
+    , m_suffix(suffix)
 {
 }
 
@@ -21,7 +22,7 @@ void Shooter::settle()
 bool Shooter::save(const QString &name, QWidget *window)
 {
     settle();
-    const QString file = m_dir.filePath(name + QStringLiteral(".png"));
+    const QString file = m_dir.filePath(name + m_suffix + QStringLiteral(".png"));
     if (!window || !window->grab().save(file)) {
         m_failed << name;
         return false;

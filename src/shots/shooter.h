@@ -6,13 +6,15 @@
 
 class QWidget;
 
-// Writes pictures of windows into one folder, each named after its window.
+// Writes pictures of windows into one folder, each named after its window
+// followed by the suffix.
 class Shooter
 {
 public:
-    explicit Shooter(const QString &dir);
+    explicit Shooter(const QString &dir, const QString &suffix = QString());
 
-    // Lets the window lay itself out and paint, then saves it as name.png.
+    // Lets the window lay itself out and paint, then saves it as
+    // name + suffix + ".png".
     bool save(const QString &name, QWidget *window);
 
     QStringList written() const { return m_written; }
@@ -23,6 +25,7 @@ public:
 
 private:
     QDir m_dir;
+    QString m_suffix;
     QStringList m_written;
     QStringList m_failed;
 };

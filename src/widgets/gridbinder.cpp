@@ -1,10 +1,13 @@
 #include "gridbinder.h"
 
 #include "query.h"
+#include "tglobal.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
+
+#include <algorithm>
 
 GridBinder::GridBinder(QTableView *view, QueryModel *model)
     : QObject(view)
@@ -43,6 +46,8 @@ GridBinder *GridBinder::bind(QTableView *view, QueryModel *model, const QList<Gr
     cols->setHighlightSections(false);
     cols->setDefaultAlignment(Qt::AlignCenter);
     b->applyWidths();
+    connect(cols, &QHeaderView::sectionResized, b,
+            [b](int column, int, int width) { b->keepWidth(column, width); });
 
     Query *q = model->query();
     connect(model, &QAbstractItemModel::modelReset, b, [b] {
@@ -67,12 +72,53 @@ GridBinder *GridBinder::bind(QTableView *view, QueryModel *model, const QList<Gr
     return b;
 }
 
+int GridBinder::naturalWidth(const QTableView *view, const GridColumn &column)
+{
+    // Room for the cell's and the title's margins beside the text.
+    constexpr int cellPadding = 12;
+    constexpr int titlePadding = 16;
+    int width = column.width;
+    if (!column.sample.isEmpty())
+        width = std::max(width, view->fontMetrics().horizontalAdvance(column.sample) + cellPadding);
+    if (!column.title.isEmpty())
+        width = std::max(width,
+                         view->horizontalHeader()->fontMetrics().horizontalAdvance(column.title)
+                             + titlePadding);
+    return width;
+}
+
+QString GridBinder::widthKey(const QTableView *view, const GridColumn &column)
+{
+    const QString window = view->window()->objectName();
+    if (window.isEmpty() || column.field.isEmpty())
+        return QString();
+    return window + u'.' + column.field;
+}
+
 void GridBinder::applyWidths()
 {
+    const TGlobal *settings = TGlobal::instance();
+    m_applying = true;
     for (int c = 0; c < m_columns.size(); ++c) {
-        m_view->setColumnWidth(c, m_columns[c].width);
-        m_view->setColumnHidden(c, !m_columns[c].visible);
+        const GridColumn &column = m_columns[c];
+        const QString key = widthKey(m_view, column);
+        const int kept = settings && !key.isEmpty() ? settings->columnWidth(key) : 0;
+        m_view->setColumnWidth(c, kept > 0 ? kept : naturalWidth(m_view, column));
+        m_view->setColumnHidden(c, !column.visible);
     }
+    m_applying = false;
+}
+
+void GridBinder::keepWidth(int column, int width)
+{
+    // Only what the user does with the mouse is kept: not the widths this
+    // binder sets, nor a column hidden (width 0).
+    TGlobal *settings = TGlobal::instance();
+    if (m_applying || !settings || width <= 0 || column < 0 || column >= m_columns.size())
+        return;
+    const QString key = widthKey(m_view, m_columns[column]);
+    if (!key.isEmpty())
+        settings->setColumnWidth(key, width);
 }
 
 void GridBinder::showQueryRow(int row)

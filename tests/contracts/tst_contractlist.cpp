@@ -107,8 +107,18 @@ private Q_SLOTS:
         QCOMPARE(cols[32].field, QStringLiteral("dj5"));
         QCOMPARE(m->headerData(45, Qt::Horizontal).toString(), QStringLiteral("委拖代理人"));
         QCOMPARE(m->headerData(53, Qt::Horizontal).toString(), QStringLiteral("厂家传真"));
-        for (int c = 0; c < 54; ++c)
-            QCOMPARE(w.grid()->columnWidth(c), 80);
+        // 80 pixels each; a column whose values or title need more is wider.
+        const QFontMetrics fm = w.grid()->fontMetrics();
+        for (int c = 0; c < 54; ++c) {
+            QVERIFY(w.grid()->columnWidth(c) >= 80);
+            if (cols[c].sample.isEmpty() && fm.horizontalAdvance(cols[c].title) < 60)
+                QCOMPARE(w.grid()->columnWidth(c), 80);
+        }
+        const QString number = QStringLiteral("HT2026-000001");
+        const QString buyer = QStringLiteral("北京鑫源化工有限公司");
+        QVERIFY(w.grid()->columnWidth(2) > fm.horizontalAdvance(number));
+        QVERIFY(w.grid()->columnWidth(1) > fm.horizontalAdvance(buyer));
+        QVERIFY(w.grid()->columnWidth(42) > fm.horizontalAdvance(buyer));
     }
 
     void conditions_data()

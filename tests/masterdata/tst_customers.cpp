@@ -130,10 +130,18 @@ private Q_SLOTS:
         list.show();
         const QHeaderView *h = list.grid()->horizontalHeader();
         QStringList titles;
+        QList<int> wider;
         for (int c = 0; c < h->count(); ++c) {
             titles << h->model()->headerData(c, Qt::Horizontal).toString();
-            QCOMPARE(list.grid()->columnWidth(c), 90);
+            QVERIFY(list.grid()->columnWidth(c) >= 90);
+            if (list.grid()->columnWidth(c) > 90)
+                wider << c;
         }
+        // Names, addresses, telephone and fax numbers, banks and accounts
+        // need more than 90 pixels.
+        QCOMPARE(wider, (QList<int> { 0, 1, 4, 5, 6, 7 }));
+        QVERIFY(list.grid()->columnWidth(0) > list.grid()->fontMetrics().horizontalAdvance(
+                    QStringLiteral("北京鑫源化工有限公司")));
         QCOMPARE(titles,
                  (QStringList { "客户名称", "住所", "法人代表", "委拖代理人", "客户电话", "传真",
                                 "开户银行", "帐号", "邮政编码" }));

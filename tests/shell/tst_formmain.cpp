@@ -174,6 +174,48 @@ private Q_SLOTS:
         }
     }
 
+    // Each step ("act:", "btn:", "open:" a window class, or "close" the open
+    // window) is followed by the class whose side button is highlighted
+    // after it, or nothing.
+    void sideButtonOfTheOpenWindowIsHighlighted_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("menu entries")
+            << QStringList { "act:TFormhtcx>TFormhtcx", "act:Tformtqcx>Tformtqcx" };
+        QTest::newRow("side buttons")
+            << QStringList { "btn:TFormkhcx>TFormkhcx", "btn:TFormyskcx>TFormyskcx" };
+        QTest::newRow("opened by another window")
+            << QStringList { "btn:TFormhtcx>TFormhtcx", "open:TFormhtskgl>TFormhtskgl" };
+        QTest::newRow("window without a button")
+            << QStringList { "btn:TFormcpcx>TFormcpcx", "act:Tuserfm>" };
+        QTest::newRow("closed") << QStringList { "act:TFormhtskgl>TFormhtskgl", "close>" };
+        QTest::newRow("same window again")
+            << QStringList { "btn:Tformtqcx>Tformtqcx", "act:Tformtqcx>Tformtqcx" };
+    }
+
+    void sideButtonOfTheOpenWindowIsHighlighted()
+    {
+        QFETCH(QStringList, steps);
+        for (const QString &item : steps) {
+            const QString step = item.section(u'>', 0, 0);
+            const QString expected = item.section(u'>', 1);
+            if (step == QLatin1String("close")) {
+                m_main->openWindows().first()->close();
+                settle();
+            } else if (step.startsWith(QLatin1String("open:"))) {
+                QVERIFY(m_main->openTask(step.mid(5)));
+                settle();
+            } else {
+                choose(step);
+            }
+            QToolButton *current = m_main->navigation()->currentButton();
+            QCOMPARE(current ? current->objectName().mid(3) : QString(), expected);
+            // One button stands out, whatever the others were before.
+            for (QToolButton *b : m_main->navigation()->buttons())
+                QCOMPARE(b->property("current").toBool(), b == current);
+        }
+    }
+
     void reopeningGivesAFreshWindow()
     {
         choose(QStringLiteral("act:TFormhtcx"));
