@@ -28,10 +28,12 @@ double openList(Tdbhouse *db, const ListFilter &f)
     Query *sum = db->qsum;
     Query *list = db->qhtcx;
     const QString khmc = f.khmc + u'%';
+    const SqlDialect &d = db->dialect();
 
-    sum->prepare(QStringLiteral("select  sum(zje) as expr1001 from h_htb where khmc like :khmc "));
+    sum->prepare(QStringLiteral("select  sum(zje) as expr1001 from h_htb where khmc %1 :khmc ")
+                     .arg(d.like()));
     sum->setParam(QStringLiteral("khmc"), khmc);
-    list->prepare(QStringLiteral("select * from h_htb where khmc like :khmc "));
+    list->prepare(QStringLiteral("select * from h_htb where khmc %1 :khmc ").arg(d.like()));
     list->setParam(QStringLiteral("khmc"), khmc);
 
     const auto both = [&](const QString &line, const QString &name, const QVariant &value) {
@@ -46,7 +48,7 @@ double openList(Tdbhouse *db, const ListFilter &f)
         both(QStringLiteral(" and qdrq>= :rq0 "), QStringLiteral("rq0"), *f.from);
     if (f.to)
         both(QStringLiteral(" and qdrq<= :rq1 "), QStringLiteral("rq1"), *f.to);
-    list->add(QStringLiteral(" order by khmc,qdrq "));
+    list->add(QStringLiteral(" order by %1,qdrq ").arg(d.byName(QStringLiteral("khmc"))));
 
     ReadSnapshot snapshot(db);
     list->open();
@@ -64,7 +66,8 @@ void deleteContract(Tdbhouse *db, qint64 iid)
 QStringList notes(Tdbhouse *db)
 {
     Query *q = db->qcx;
-    q->prepare(QStringLiteral("select * from h_zyb order by zy "));
+    q->prepare(QStringLiteral("select * from h_zyb order by %1 ")
+                   .arg(db->dialect().byName(QStringLiteral("zy"))));
     q->open();
     QStringList notes;
     for (q->first(); !q->eof(); q->next())
@@ -76,8 +79,10 @@ QStringList notes(Tdbhouse *db)
 void findGoods(Tdbhouse *db, const QString &text)
 {
     Query *q = db->qdcsp;
-    q->prepare(QStringLiteral("select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg or "
-                              "spmc like :spmc  order by gg "));
+    const SqlDialect &d = db->dialect();
+    q->prepare(QStringLiteral("select * from h_spmcb where  pyzjh %1 :pyzjh or gg %1 :gg or "
+                              "spmc %1 :spmc  order by %2 ")
+                   .arg(d.like(), d.byName(QStringLiteral("gg"))));
     const QString pattern = u'%' + text + u'%';
     q->setParam(QStringLiteral("pyzjh"), pattern);
     q->setParam(QStringLiteral("gg"), pattern);

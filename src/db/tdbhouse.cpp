@@ -242,6 +242,7 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
 {
     close();
     m_settings = settings;
+    m_dialect = SqlDialect::withoutPinyinOrder(settings.backend);
     const ConnectionSettings &s = m_settings;
     QSqlDatabase db;
     switch (s.backend) {
@@ -297,5 +298,6 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
     } else if (s.backend == Backend::Postgres) {
         q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
     }
+    m_dialect = SqlDialect::prepare(s.backend, db);
     return true;
 }

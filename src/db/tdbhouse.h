@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectionsettings.h"
+#include "sqldialect.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -43,6 +44,9 @@ public:
     bool isOpen() const;
 
     Backend backend() const { return m_settings.backend; }
+    // How the open connection's statements search ignoring case and order
+    // Chinese names (see SqlDialect); set up when the connection opens.
+    const SqlDialect &dialect() const { return m_dialect; }
     const ConnectionSettings &settings() const { return m_settings; }
     QSqlDatabase connection() const;
     QString connectionName() const { return m_name; }
@@ -116,6 +120,7 @@ private:
 
     QString m_name;
     ConnectionSettings m_settings;
+    SqlDialect m_dialect;
     std::vector<QSqlQuery> m_failedStatements;
     int m_transactions = 0;
     bool m_wasOpen = false; // opened since the last close(): a closed one was lost

@@ -56,19 +56,22 @@ Customer fromCurrentRow(const Query *q)
 
 void search(Query *q, const QString &name, const QString &phone)
 {
-    q->prepare(QStringLiteral("select * from h_khxxb where khmc like :khmc "));
+    const SqlDialect &d = q->database()->dialect();
+    q->prepare(QStringLiteral("select * from h_khxxb where khmc %1 :khmc ").arg(d.like()));
     q->setParam(QStringLiteral("khmc"), QLatin1Char('%') + name + QLatin1Char('%'));
     if (!phone.isEmpty()) {
         q->add(QStringLiteral(" and khdh= :khdh "));
         q->setParam(QStringLiteral("khdh"), phone);
     }
-    q->add(QStringLiteral(" order by khmc "));
+    q->add(QStringLiteral(" order by %1 ").arg(d.byName(QStringLiteral("khmc"))));
     q->open();
 }
 
 void searchByName(Query *q, const QString &name)
 {
-    q->prepare(QStringLiteral("select * from h_khxxb where khmc like :khmc  order by khmc "));
+    const SqlDialect &d = q->database()->dialect();
+    q->prepare(QStringLiteral("select * from h_khxxb where khmc %1 :khmc  order by %2 ")
+                   .arg(d.like(), d.byName(QStringLiteral("khmc"))));
     q->setParam(QStringLiteral("khmc"), QLatin1Char('%') + name + QLatin1Char('%'));
     q->open();
 }

@@ -1,6 +1,7 @@
 #include "goodsstore.h"
 
 #include "dberror.h"
+#include "pinyin.h"
 #include "query.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -8,6 +9,9 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <utility>
+#include <vector>
 
 namespace GoodsStore {
 
@@ -26,6 +30,14 @@ std::optional<double> priceOf(const Goods &g)
     return TextFormat::parseDecimal(g.price);
 }
 
+// The initials stored for a name: NULL when it has none, as the import
+// stores them.
+QVariant initialsOf(const QString &name)
+{
+    const QString initials = Pinyin::initials(name);
+    return initials.isEmpty() ? QVariant() : QVariant(initials);
+}
+
 } // namespace
 
 Goods fromCurrentRow(const Query *q)
@@ -40,9 +52,10 @@ Goods fromCurrentRow(const Query *q)
 
 void search(Query *q, const QString &text)
 {
-    q->prepare(
-        QStringLiteral("select * from h_spmcb where pyzjh like :pyzjh or gg like :gg or spmc "
-                       "like :spmc  order by gg "));
+    const SqlDialect &d = q->database()->dialect();
+    q->prepare(QStringLiteral("select * from h_spmcb where pyzjh %1 :pyzjh or gg %1 :gg or spmc "
+                              "%1 :spmc  order by %2 ")
+                   .arg(d.like(), d.byName(QStringLiteral("gg"))));
     q->setParam(QStringLiteral("pyzjh"), anywhere(text));
     q->setParam(QStringLiteral("gg"), anywhere(text));
     q->setParam(QStringLiteral("spmc"), anywhere(text));
@@ -51,8 +64,10 @@ void search(Query *q, const QString &text)
 
 void pickerSearch(Query *q, const QString &text)
 {
-    q->prepare(QStringLiteral(
-        "select * from h_spmcb where  pyzjh like :pyzjh or gg like :gg  order by gg "));
+    const SqlDialect &d = q->database()->dialect();
+    q->prepare(
+        QStringLiteral("select * from h_spmcb where  pyzjh %1 :pyzjh or gg %1 :gg  order by %2 ")
+            .arg(d.like(), d.byName(QStringLiteral("gg"))));
     q->setParam(QStringLiteral("pyzjh"), anywhere(text));
     q->setParam(QStringLiteral("gg"), anywhere(text));
     q->open();
@@ -113,14 +128,56 @@ Saved save(Tdbhouse *db, const Goods &g, QString *refusal)
     }
 
     q = db->qin;
-    q->prepare(QStringLiteral("insert into h_spmcb(gg,dw,dj,spmc) values(:gg,:dw,:dj,:spmc)"));
+    q->prepare(QStringLiteral(
+        "insert into h_spmcb(gg,dw,dj,spmc,pyzjh) values(:gg,:dw,:dj,:spmc,:pyzjh)"));
     q->setParam(QStringLiteral("gg"), g.gg);
     q->setParam(QStringLiteral("dw"), g.dw);
     q->setParam(QStringLiteral("dj"), price);
     q->setParam(QStringLiteral("spmc"), g.spmc);
+    q->setParam(QStringLiteral("pyzjh"), initialsOf(g.spmc));
     q->exec();
     tx.commit();
     return stored ? Saved::Changed : Saved::Added;
+}
+
+int fillMissingInitials(Tdbhouse *db)
+{
+    // Read first without a transaction: at most starts there is nothing to
+    // fill, and then no write lock is taken.
+    const auto missing = [db] {
+        std::vector<std::pair<qint64, QString>> rows;
+        Query *q = db->qcx;
+        q->prepare(QStringLiteral("select iid,spmc from h_spmcb where pyzjh is null "));
+        q->open();
+        const int iid = q->columnIndex(QStringLiteral("iid"));
+        const int spmc = q->columnIndex(QStringLiteral("spmc"));
+        for (int r = 0; r < q->rowCount(); ++r) {
+            QString initials = Pinyin::initials(q->textAt(r, spmc));
+            if (!initials.isEmpty())
+                rows.emplace_back(q->valueAt(r, iid).toLongLong(), std::move(initials));
+        }
+        q->close();
+        return rows;
+    };
+    if (missing().empty())
+        return 0;
+
+    Transaction tx(db);
+    // Read again inside: another client may have changed the goods since.
+    // A changed row is a new row (delete, then insert), so an identity
+    // always stands for the same name.
+    const auto rows = missing();
+    Query *q = db->qup;
+    int filled = 0;
+    for (const auto &[iid, initials] : rows) {
+        q->prepare(
+            QStringLiteral("update h_spmcb set pyzjh= :pyzjh where iid= :iid and pyzjh is null "));
+        q->setParam(QStringLiteral("pyzjh"), initials);
+        q->setParam(QStringLiteral("iid"), iid);
+        filled += q->exec();
+    }
+    tx.commit();
+    return filled;
 }
 
 int remove(Tdbhouse *db, qint64 iid)

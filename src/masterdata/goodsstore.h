@@ -40,15 +40,21 @@ enum class Saved {
 QString check(const Goods &g);
 
 // Saves after check() (whose message goes to *refusal): the rows with the
-// same model and name are replaced by one new row, in one
-// transaction. Throws DbError when the database fails; nothing is changed
-// then.
+// same model and name are replaced by one new row, with the pinyin
+// initials of the name, in one transaction. Throws DbError when the database fails; nothing is
+// changed then.
 Saved save(Tdbhouse *db, const Goods &g, QString *refusal = nullptr);
 
 // Inside a transaction: other clients that replace goods wait until it ends,
 // so that two clients replacing the same goods at once leave one row.
 // Readers are not held up. Throws DbError.
 void lockForReplacing(Tdbhouse *db);
+
+// Gives the stored goods whose initials are missing (rows of older
+// versions, whose goods editor stored none) the initials of their names, in
+// one transaction; returns the rows filled. Reads only, and takes no write
+// lock, when every name that has initials has them. Throws DbError.
+int fillMissingInitials(Tdbhouse *db);
 
 // Deletes the goods row with the identity; returns the rows deleted.
 int remove(Tdbhouse *db, qint64 iid);

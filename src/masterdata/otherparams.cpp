@@ -7,6 +7,27 @@
 
 namespace OtherParams {
 
+SellerDetails sellerDetails(const TGlobal *settings)
+{
+    return { settings->strcjxx, settings->strcjdh, settings->strcjcz };
+}
+
+bool saveSellerDetails(TGlobal *settings, const SellerDetails &details)
+{
+    const SellerDetails old = sellerDetails(settings);
+    const auto set = [settings](const SellerDetails &d) {
+        settings->strcjxx = d.name;
+        settings->strcjdh = d.telephone;
+        settings->strcjcz = d.fax;
+    };
+    set(details);
+    if (!settings->save()) {
+        set(old);
+        return false;
+    }
+    return true;
+}
+
 SellerContact sellerContact(Tdbhouse *db)
 {
     Query *q = db->qcx;
@@ -41,7 +62,8 @@ void saveSellerContact(Tdbhouse *db, const SellerContact &contact)
 void openNotes(Tdbhouse *db)
 {
     Query *q = db->qzzy;
-    q->prepare(QStringLiteral("select * from h_zyb order by zy "));
+    q->prepare(QStringLiteral("select * from h_zyb order by %1 ")
+                   .arg(db->dialect().byName(QStringLiteral("zy"))));
     q->open();
 }
 
@@ -71,7 +93,9 @@ void deleteNote(Tdbhouse *db, qint64 iid)
 
 void searchPhrases(Query *q, const QString &text)
 {
-    q->prepare(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc "));
+    const SqlDialect &d = q->database()->dialect();
+    q->prepare(QStringLiteral("select * from x_zyb where zymc %1 :zymc order by %2 ")
+                   .arg(d.like(), d.byName(QStringLiteral("zymc"))));
     q->setParam(QStringLiteral("zymc"), text + QLatin1Char('%'));
     q->open();
 }

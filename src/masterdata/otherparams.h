@@ -18,6 +18,21 @@ struct SellerContact
     QString lxdh; // the regional manager's telephone
 };
 
+// The seller's own particulars, kept in the settings (strcjxx, strcjdh,
+// strcjcz), with which the contract editor fills a new contract.
+struct SellerDetails
+{
+    QString name; // 卖方名称
+    QString telephone; // 卖方电话
+    QString fax; // 卖方传真
+};
+
+SellerDetails sellerDetails(const TGlobal *settings);
+// Sets the three keys and writes the settings file now (which also stores a
+// pending print mode). A failed write (reported by the settings object)
+// keeps the old values. Returns whether they were stored.
+bool saveSellerDetails(TGlobal *settings, const SellerDetails &details);
+
 // The first stored contact row; empty texts when there is none.
 SellerContact sellerContact(Tdbhouse *db);
 // Replaces every contact row by this one, in one transaction.

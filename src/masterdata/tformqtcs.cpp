@@ -24,6 +24,9 @@
 
 TFormqtcs::TFormqtcs(QWidget *parent)
     : QWidget(parent)
+    , m_cjxx(new QLineEdit)
+    , m_cjdh(new QLineEdit)
+    , m_cjcz(new QLineEdit)
     , m_wtdbr(new QLineEdit)
     , m_qyfzr(new QLineEdit)
     , m_lxdh(new QLineEdit)
@@ -40,6 +43,9 @@ TFormqtcs::TFormqtcs(QWidget *parent)
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowState(Qt::WindowMaximized);
 
+    m_cjxx->setObjectName(QStringLiteral("strcjxx"));
+    m_cjdh->setObjectName(QStringLiteral("strcjdh"));
+    m_cjcz->setObjectName(QStringLiteral("strcjcz"));
     m_wtdbr->setObjectName(QStringLiteral("wtdbr"));
     m_qyfzr->setObjectName(QStringLiteral("qyfzr"));
     m_lxdh->setObjectName(QStringLiteral("lxdh"));
@@ -63,6 +69,9 @@ QWidget *TFormqtcs::sellerGroup()
     auto *box = new QGroupBox(QStringLiteral("卖方信息设置"), this);
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->addRow(QStringLiteral("卖方名称"), m_cjxx);
+    form->addRow(QStringLiteral("卖方电话"), m_cjdh);
+    form->addRow(QStringLiteral("卖方传真"), m_cjcz);
     form->addRow(QStringLiteral("委托代理人"), m_wtdbr);
     form->addRow(QStringLiteral("区域负责人"), m_qyfzr);
     form->addRow(QStringLiteral("区域负责人电话"), m_lxdh);
@@ -167,6 +176,10 @@ void TFormqtcs::load()
         m_lxdh->setText(c.lxdh);
     });
     const TGlobal *settings = TGlobal::instance();
+    const OtherParams::SellerDetails seller = OtherParams::sellerDetails(settings);
+    m_cjxx->setText(seller.name);
+    m_cjdh->setText(seller.telephone);
+    m_cjcz->setText(seller.fax);
     if (OtherParams::isFillInOnly(settings))
         m_fillInOnly->setChecked(true);
     else
@@ -177,7 +190,11 @@ void TFormqtcs::load()
 void TFormqtcs::saveSellerContact()
 {
     const OtherParams::SellerContact c { m_wtdbr->text(), m_qyfzr->text(), m_lxdh->text() };
-    if (runCommand(this, [&c] { OtherParams::saveSellerContact(Tdbhouse::instance(), c); }))
+    const OtherParams::SellerDetails seller { m_cjxx->text(), m_cjdh->text(), m_cjcz->text() };
+    if (!runCommand(this, [&c] { OtherParams::saveSellerContact(Tdbhouse::instance(), c); }))
+        return;
+    // A failed write of the settings file has been reported by the settings.
+    if (OtherParams::saveSellerDetails(TGlobal::instance(), seller))
         Prompter::instance()->info(QStringLiteral("保存成功！"), this);
 }
 

@@ -21,7 +21,8 @@ public:
 
     // Reads the contact row, the notes and the two switches into the window.
     void load();
-    // "保存" of "卖方信息设置".
+    // "保存" of "卖方信息设置": the seller's name, telephone and fax into the
+    // settings, the contact people into h_cjxx.
     void saveSellerContact();
     // "保存" and "删除" of "注意事项设置".
     void addNote();
@@ -39,6 +40,9 @@ private:
     QWidget *printGroup();
     QWidget *priceMemoryGroup();
 
+    QLineEdit *m_cjxx;
+    QLineEdit *m_cjdh;
+    QLineEdit *m_cjcz;
     QLineEdit *m_wtdbr;
     QLineEdit *m_qyfzr;
     QLineEdit *m_lxdh;

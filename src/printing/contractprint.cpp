@@ -35,8 +35,10 @@ PrintRow plainRow(const ContractFields &c, const SellerContacts &seller)
     for (const ContractColumn &column : ContractColumn::all()) {
         if (column.printCaption.isEmpty() || !column.hasField())
             continue;
-        // Lines 2 to 5 are printed only with a model.
-        const bool printed = column.line <= 1 || !c.lines[column.line - 1].gg.isEmpty();
+        // Lines 2 to 5 are printed when they hold a name or a model: a line
+        // whose amount is in the total is never left off the paper.
+        const bool printed = column.line <= 1 || !c.lines[column.line - 1].bdmc.isEmpty()
+            || !c.lines[column.line - 1].gg.isEmpty();
         row.set(column.name, text(printed ? column.text(c) : QString()));
     }
     auto set = [&row](const char *column, const QString &value) {
@@ -50,7 +52,8 @@ PrintRow plainRow(const ContractFields &c, const SellerContacts &seller)
     set("yffs", tick(c.yffs == freights.value(0)));
     set("yffs2", tick(c.yffs == freights.value(1)));
     row.set(QStringLiteral("jsfs"), QVariant());
-    set("djjedx", amountInCapitals(c.djje));
+    // No deposit, no deposit in capitals (not a lone "整").
+    set("djjedx", c.djje.trimmed().isEmpty() ? QString() : amountInCapitals(c.djje));
     set("cjdbr", seller.wtdbr);
     set("cjfzr", seller.qyfzr);
     set("cjlxdh", seller.lxdh);

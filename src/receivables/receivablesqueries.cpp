@@ -20,10 +20,11 @@ std::optional<QDate> dateCondition(const QString &text, const QString &label, QS
 void openContracts(Tdbhouse *db, const ContractFilter &f)
 {
     Query *q = db->qhthz;
-    q->prepare(QStringLiteral("select * from h_htb where khmc like :khmc   "));
+    const SqlDialect &d = db->dialect();
+    q->prepare(QStringLiteral("select * from h_htb where khmc %1 :khmc   ").arg(d.like()));
     q->setParam(QStringLiteral("khmc"), QString(u'%' + f.buyer + u'%'));
     if (!f.contractNumber.isEmpty()) {
-        q->add(QStringLiteral(" and htbh like :htbh "));
+        q->add(QStringLiteral(" and htbh %1 :htbh ").arg(d.like()));
         q->setParam(QStringLiteral("htbh"), QString(f.contractNumber + u'%'));
     }
     if (f.from) {
@@ -52,7 +53,7 @@ void openContracts(Tdbhouse *db, const ContractFilter &f)
                     f.completion == ContractFilter::Completion::Completed ? QStringLiteral("是")
                                                                           : QStringLiteral("否"));
     }
-    q->add(QStringLiteral(" order by khmc,htbh "));
+    q->add(QStringLiteral(" order by %1,htbh ").arg(d.byName(QStringLiteral("khmc"))));
     q->open();
 }
 
@@ -67,12 +68,14 @@ void openContractReceipts(Tdbhouse *db, const QString &contractNumber)
 OwedTotals openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
 {
     const QString khmc = u'%' + buyer + u'%';
+    const SqlDialect &d = db->dialect();
     // The list and its totals read one state of the database.
     ReadSnapshot snapshot(db);
     Query *list = db->qzqk;
     list->prepare(
-        QStringLiteral("select khmc ,sum(wfkje) as expr1001  from h_htb where (khmc like :khmc   ) "
-                       "and wfkje> :wfkje  group by khmc order by khmc"));
+        QStringLiteral("select khmc ,sum(wfkje) as expr1001  from h_htb where (khmc %1 :khmc   ) "
+                       "and wfkje> :wfkje  group by khmc order by %2")
+            .arg(d.like(), d.byName(QStringLiteral("khmc"))));
     list->setParam(QStringLiteral("khmc"), khmc);
     list->setParam(QStringLiteral("wfkje"), 0.0);
     list->open();
@@ -81,8 +84,9 @@ OwedTotals openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
     // floating-point numbers, and fifty contracts owing 99.99 would come to
     // 4999.49999999999.
     Query *rows = db->qsum;
-    rows->prepare(QStringLiteral("select khmc,wfkje from h_htb where (khmc like :khmc  ) "
-                                 "and wfkje> :wfkje   "));
+    rows->prepare(QStringLiteral("select khmc,wfkje from h_htb where (khmc %1 :khmc  ) "
+                                 "and wfkje> :wfkje   ")
+                      .arg(d.like()));
     rows->setParam(QStringLiteral("khmc"), khmc);
     rows->setParam(QStringLiteral("wfkje"), 0.0);
     rows->open();
@@ -107,7 +111,8 @@ OwedTotals openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
 double openReceipts(Tdbhouse *db, const ReceiptFilter &f)
 {
     Query *list = db->qhkmx;
-    list->prepare(QStringLiteral("select * from h_hkb where khmc like :khmc "));
+    const SqlDialect &d = db->dialect();
+    list->prepare(QStringLiteral("select * from h_hkb where khmc %1 :khmc ").arg(d.like()));
     list->setParam(QStringLiteral("khmc"), QString(u'%' + f.buyer + u'%'));
     if (f.from) {
         list->add(QStringLiteral(" and djrq>= :rq0 "));
@@ -117,7 +122,8 @@ double openReceipts(Tdbhouse *db, const ReceiptFilter &f)
         list->add(QStringLiteral(" and djrq<= :rq1 "));
         list->setParam(QStringLiteral("rq1"), *f.to);
     }
-    list->add(f.byBuyer ? QStringLiteral(" order by khmc ") : QStringLiteral(" order by djrq "));
+    list->add(f.byBuyer ? QStringLiteral(" order by %1 ").arg(d.byName(QStringLiteral("khmc")))
+                        : QStringLiteral(" order by djrq "));
     list->open();
     // The sum of what is listed, added up as decimals rather than by the
     // database in floating point.

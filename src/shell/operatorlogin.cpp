@@ -1,6 +1,8 @@
 #include "operatorlogin.h"
 
 #include "databasesetup.h"
+#include "dberror.h"
+#include "goodsstore.h"
 #include "passwordhash.h"
 #include "query.h"
 #include "tdbhouse.h"
@@ -21,6 +23,15 @@ void ensureFeeItem(Tdbhouse *db)
     ins->setParam(QStringLiteral("sflx"), feeItem);
     ins->setParam(QStringLiteral("dj"), 8);
     ins->exec();
+}
+
+void fillGoodsInitials(Tdbhouse *db)
+{
+    try {
+        GoodsStore::fillMissingInitials(db);
+    } catch (const DbError &) {
+        // Left for the next login; the transaction has been rolled back.
+    }
 }
 
 std::optional<Operator> find(Tdbhouse *db, const QString &code)

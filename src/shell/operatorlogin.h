@@ -20,6 +20,12 @@ struct Operator
 // Adds the fee item "物业管理费" when the fee-item table lacks it.
 void ensureFeeItem(Tdbhouse *db);
 
+// Gives stored goods that lack their pinyin initials the initials of their
+// names (GoodsStore::fillMissingInitials), once after a login. A failure
+// leaves them for the next login and is not reported: such goods are still
+// found by name and model.
+void fillGoodsInitials(Tdbhouse *db);
+
 // The operator with the code, looked up with the statement object userk.
 std::optional<Operator> find(Tdbhouse *db, const QString &code);
 

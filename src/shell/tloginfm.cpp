@@ -287,6 +287,7 @@ void Tloginfm::attempt()
     const bool succeeded = checkOperator(server, code, password, wait);
     if (succeeded) {
         session().loginOk = true;
+        OperatorLogin::fillGoodsInitials(m_db);
         accept();
     } else if (m_failures > 2) {
         reject();

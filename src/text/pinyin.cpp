@@ -1,9 +1,12 @@
 #include "pinyin.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -115,6 +118,107 @@ std::string_view readingView(const char *bytes, int count)
     return {};
 }
 
+// The order of names: every character has a primary weight, its group in
+// the high bits and its place in the group below. Texts are compared by
+// these weights first.
+enum Group : quint32 {
+    Blank = 1,
+    Symbol, // punctuation, symbols, marks, controls
+    Digit,
+    ReadHan, // Chinese characters with a reading: by reading, then GBK code
+    OtherHan, // Chinese characters without one: by code point
+    Latin, // by base letter, case and width left out
+    OtherLetter, // other scripts, by case-folded code point
+};
+constexpr int groupShift = 28;
+
+constexpr quint32 weight(Group group, quint32 place)
+{
+    return (quint32(group) << groupShift) | place;
+}
+
+quint32 weightOutsideGbk(char32_t c)
+{
+    const QChar::Script script = QChar::script(c);
+    if (QChar::isSpace(c))
+        return weight(Blank, c);
+    if (QChar::isDigit(c))
+        return weight(Digit, quint32(QChar::digitValue(c)) << 21 | c);
+    if (!QChar::isLetter(c))
+        return weight(Symbol, c);
+    if (script == QChar::Script_Han)
+        return weight(OtherHan, c);
+    if (script == QChar::Script_Latin) {
+        char32_t base = c;
+        // The letter without its accent: é as e.
+        if (base <= 0xFFFF && QChar(char16_t(base)).decompositionTag() == QChar::Canonical)
+            base = QChar(char16_t(base)).decomposition().at(0).unicode();
+        return weight(Latin, QChar::toCaseFolded(base));
+    }
+    return weight(OtherLetter, QChar::toCaseFolded(c));
+}
+
+// Primary weights of the basic plane, the Chinese characters of GBK by their
+// reading; built once.
+class OrderTable
+{
+public:
+    OrderTable()
+        : m_weights(new quint32[0x10000])
+    {
+        for (char32_t c = 0; c < 0x10000; ++c)
+            m_weights[c] = weightOutsideGbk(c);
+        // Full-width ASCII and the ideographic space weigh as ASCII.
+        for (char32_t c = 0xFF01; c <= 0xFF5E; ++c)
+            m_weights[c] = m_weights[c - 0xFEE0];
+        m_weights[0x3000] = m_weights[0x20];
+
+        QStringDecoder decoder("GBK", QStringDecoder::Flag::Stateless);
+        for (int lead = leadFirst; lead <= 0xFE; ++lead) {
+            for (int trail = trailFirst; trail <= 0xFE; ++trail) {
+                const int number
+                    = kReadingIndex[(lead - leadFirst) * kIndexTrails + (trail - trailFirst)];
+                if (number == 0)
+                    continue;
+                const char bytes[2] = { char(lead), char(trail) };
+                const QString c = decoder.decode(QByteArrayView(bytes, 2));
+                if (c.size() != 1 || QChar::script(c.at(0).unicode()) != QChar::Script_Han)
+                    continue;
+                const quint32 gbk = quint32(lead << 8 | trail) - (leadFirst << 8 | trailFirst);
+                m_weights[c.at(0).unicode()] = weight(ReadHan, quint32(number) << 15 | gbk);
+            }
+        }
+    }
+
+    // The weight of the character at *i, which moves past it.
+    quint32 next(QStringView s, qsizetype *i) const
+    {
+        const char16_t c = s[*i].unicode();
+        ++*i;
+        if (QChar::isHighSurrogate(c) && *i < s.size() && QChar::isLowSurrogate(s[*i].unicode())) {
+            const char32_t full = QChar::surrogateToUcs4(c, s[*i].unicode());
+            ++*i;
+            return weightOutsideGbk(full);
+        }
+        return m_weights[c];
+    }
+
+private:
+    std::unique_ptr<quint32[]> m_weights;
+};
+
+const OrderTable &orderTable()
+{
+    static const OrderTable table;
+    return table;
+}
+
+// Case decides among texts equal but for it: lower case first.
+int caseRank(QChar c)
+{
+    return c.isUpper() || c.isTitleCase() ? 1 : 0;
+}
+
 } // namespace
 
 namespace Pinyin {
@@ -152,6 +256,31 @@ QString initials(const QString &text)
     QStringEncoder encoder("GBK", QStringEncoder::Flag::ConvertInvalidToNull);
     const QByteArray gbk = encoder.encode(text);
     return QString::fromLatin1(initialsOfGbk(gbk));
+}
+
+int compareInPinyinOrder(QStringView a, QStringView b)
+{
+    const OrderTable &table = orderTable();
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const quint32 wa = table.next(a, &i);
+        const quint32 wb = table.next(b, &j);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    // The same weights all through: case, then the code units.
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        const int ra = caseRank(a[k]);
+        const int rb = caseRank(b[k]);
+        if (ra != rb)
+            return ra - rb;
+    }
+    const int byUnits = a.compare(b, Qt::CaseSensitive);
+    return byUnits < 0 ? -1 : (byUnits > 0 ? 1 : 0);
 }
 
 } // namespace Pinyin

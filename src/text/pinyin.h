@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 // Pinyin initials, the search key of goods names: 合同管理系统 -> htglxt.
 //
@@ -29,5 +30,15 @@ QByteArray initialsOfGbk(QByteArrayView gbk);
 
 // The initials of a text. Characters that GBK cannot encode give nothing.
 QString initials(const QString &text);
+
+// Compares two texts in the order a Chinese reader expects of a list of
+// names: blanks, then punctuation and symbols, then digits, then Chinese
+// characters by their reading (北京 before 南京 before 上海), those without
+// a reading after them, then Latin letters, then other scripts. Letter case
+// and full-width forms count only when the texts are otherwise equal (a
+// before A before Ａ before b); texts equal in all of that are ordered by
+// their code units, so two different texts never compare equal. Characters
+// with the same reading follow their GBK order. Returns <0, 0 or >0.
+int compareInPinyinOrder(QStringView a, QStringView b);
 
 } // namespace Pinyin

@@ -275,8 +275,8 @@ private Q_SLOTS:
             picker->choose();
         });
         e.form()->customerButton()->click();
-        QCOMPARE(offered.size(), 2);
-        QVERIFY(offered.first() < offered.last());
+        // In pinyin order: 北 bei before 上 shang.
+        QCOMPARE(offered, (QStringList { "北京乙公司", "上海甲公司" }));
         QCOMPARE(text(e, "khmc"), QStringLiteral("北京乙公司"));
         QCOMPARE(text(e, "khmc2"), QStringLiteral("北京乙公司"));
         QCOMPARE(text(e, "wtdlr"), QStringLiteral("代理乙"));

@@ -26,6 +26,8 @@ class TestContractList : public QObject
 
     // Five contracts: three of one buyer (one signed later in the day of the
     // range's end), one whose name holds that buyer's name inside, one more.
+    // Buyers follow in pinyin order (上 shang, 苏 su), names in letters
+    // after them; by code points Wuxi would come first.
     void addFive()
     {
         m_fx->insertContract(QStringLiteral("A"), QStringLiteral("上海宏达"), QDate(2024, 3, 1),
@@ -34,9 +36,9 @@ class TestContractList : public QObject
                              200);
         m_fx->insertContract(QStringLiteral("C"), QStringLiteral("上海宏达"),
                              QDateTime(QDate(2024, 3, 5), QTime(10, 30)), 400);
-        m_fx->insertContract(QStringLiteral("D"), QStringLiteral("北京上海贸易"), QDate(2024, 3, 3),
+        m_fx->insertContract(QStringLiteral("D"), QStringLiteral("苏州上海贸易"), QDate(2024, 3, 3),
                              800);
-        m_fx->insertContract(QStringLiteral("E"), QStringLiteral("北京华信"), QDate(2024, 2, 20),
+        m_fx->insertContract(QStringLiteral("E"), QStringLiteral("Wuxi华信"), QDate(2024, 2, 20),
                              1600);
     }
 
@@ -141,6 +143,12 @@ private Q_SLOTS:
                                                << ""
                                                << "ABC"
                                                << "700";
+        QTest::newRow("letters in another case") << "wUXI"
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "E"
+                                                 << "1600";
         QTest::newRow("inside the name finds nothing") << "宏达"
                                                        << ""
                                                        << ""
@@ -255,7 +263,7 @@ private Q_SLOTS:
                 return;
             }
             mode = e->mode();
-            e->form()->edit(QStringLiteral("khmc"))->setText(QStringLiteral("北京新客户"));
+            e->form()->edit(QStringLiteral("khmc"))->setText(QStringLiteral("徐州新客户"));
             e->form()->edit(QStringLiteral("sl1"))->setText(QStringLiteral("4"));
             e->form()->edit(QStringLiteral("dj1"))->setText(QStringLiteral("25"));
             e->saveButton()->click();
@@ -267,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(w.statusPanels()->countText(), QStringLiteral("6"));
         QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3200"));
         QCOMPARE(w.grid()->model()->rowCount(), 6);
-        QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("khmc")), QStringLiteral("北京新客户"));
+        QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("khmc")), QStringLiteral("徐州新客户"));
         clickRow(w, 3);
         QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("D"));
 

@@ -95,17 +95,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QStringList>("found");
-        // Names in the database's order (code points): 上 < 北 < 广.
-        QTest::newRow("everything")
-            << QString() << QString() << QStringList { "上海宏达机械", "北京宏达贸易", "广州华信" };
+        // Names in pinyin order (北 bei, 广 guang, 上 shang), names in
+        // letters after them; letter case never counts.
+        const QStringList all = { "北京宏达贸易", "广州华信", "上海宏达机械", "abc实业" };
+        QTest::newRow("everything") << QString() << QString() << all;
         QTest::newRow("part of the name")
-            << "宏达" << QString() << QStringList { "上海宏达机械", "北京宏达贸易" };
+            << "宏达" << QString() << QStringList { "北京宏达贸易", "上海宏达机械" };
         QTest::newRow("exact phone")
-            << QString() << "021-5555" << QStringList { "上海宏达机械", "广州华信" };
+            << QString() << "021-5555" << QStringList { "广州华信", "上海宏达机械" };
         QTest::newRow("part of a phone finds nothing") << QString() << "021-555" << QStringList {};
         QTest::newRow("name and phone") << "宏达"
                                         << "021-5555" << QStringList { "上海宏达机械" };
         QTest::newRow("name not stored") << "深圳" << QString() << QStringList {};
+        QTest::newRow("letters in capitals") << "ABC" << QString() << QStringList { "abc实业" };
+        QTest::newRow("letters in mixed case") << "bC实" << QString() << QStringList { "abc实业" };
     }
     void listSearch()
     {
@@ -113,9 +116,14 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         QFETCH(QStringList, found);
         addThree();
+        Customer letters
+            = customer(QStringLiteral("abc实业"), QStringLiteral("0755-1"), QStringLiteral("C4"));
+        QCOMPARE(CustomerStore::save(db(), letters, CustomerStore::Mode::Change, QString()),
+                 CustomerStore::Saved::Added);
         TFormkhcx list;
         list.show();
-        QCOMPARE(names(db()->qkhcx), (QStringList { "上海宏达机械", "北京宏达贸易", "广州华信" }));
+        QCOMPARE(names(db()->qkhcx),
+                 (QStringList { "北京宏达贸易", "广州华信", "上海宏达机械", "abc实业" }));
         list.findChild<QLineEdit *>(QStringLiteral("khmc"))->setText(name);
         list.findChild<QLineEdit *>(QStringLiteral("khdh"))->setText(phone);
         button(&list, QStringLiteral("查询"))->click();
@@ -186,7 +194,7 @@ private Q_SLOTS:
         // Clicking a row makes it the current one, which "修改" opens.
         QTableView *grid = list.grid();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(1, 0)).center());
+                          grid->visualRect(grid->model()->index(0, 0)).center());
         QCOMPARE(db()->qkhcx->text(QStringLiteral("djh")), QStringLiteral("C2"));
 
         Customer shown;
@@ -277,12 +285,13 @@ private Q_SLOTS:
         addThree();
         TFormkhcx list;
         list.show();
+        // Row 1 in pinyin order: 广州华信.
         db()->qkhcx->setRow(1);
         m_prompter->answers << yes;
         button(&list, QStringLiteral("删除"))->click();
         QCOMPARE(m_prompter->questions, QStringList { "您确定要删除选中的这条记录吗？" });
         QCOMPARE(stored().size(), yes ? 2 : 3);
-        QCOMPARE(stored().join(u',').contains(QStringLiteral("C2|")), !yes);
+        QCOMPARE(stored().join(u',').contains(QStringLiteral("C3|")), !yes);
         QCOMPARE(db()->qkhcx->rowCount(), yes ? 2 : 3);
     }
 
@@ -306,7 +315,8 @@ private Q_SLOTS:
                  qPrintable(book.errorString()));
         QCOMPARE(book.rowCount(), 4);
         QCOMPARE(book.row(0).value(3), QStringLiteral("委拖代理人"));
-        QCOMPARE(book.cell(2, 0), QStringLiteral("北京宏达贸易"));
+        QCOMPARE(book.cell(1, 0), QStringLiteral("北京宏达贸易"));
+        QCOMPARE(book.cell(2, 0), QStringLiteral("广州华信"));
     }
 
     void changeAndDeleteDoNothingOnAnEmptyList()
@@ -343,13 +353,14 @@ private Q_SLOTS:
                 return;
             p->findChild<QLineEdit *>()->setText(QStringLiteral("宏达"));
             button(p, QStringLiteral("查询"))->click();
+            // 北京宏达贸易, 上海宏达机械: in pinyin order.
             db()->qdckhxx->setRow(1);
             QTest::keyClick(p->grid(), Qt::Key_Return);
         });
         QCOMPARE(picker.exec(), int(QDialog::Accepted));
         QVERIFY(focus);
         QCOMPARE(afterPhone, QStringList {});
-        QCOMPARE(db()->qdckhxx->text(QStringLiteral("khmc")), QStringLiteral("北京宏达贸易"));
+        QCOMPARE(db()->qdckhxx->text(QStringLiteral("khmc")), QStringLiteral("上海宏达机械"));
 
         onDialog<TFormdckhxx>([](TFormdckhxx *p) { button(p, QStringLiteral("取消"))->click(); });
         QCOMPARE(picker.exec(), int(QDialog::Rejected));

@@ -99,18 +99,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("list");
         QTest::addColumn<QStringList>("picker");
-        // Ordered by model; the list also looks at names, the
-        // picker does not.
+        // Ordered by model, letter case left out; the list also looks at
+        // names, the picker does not. Letter case never counts.
         QTest::newRow("everything")
-            << QString() << QStringList { "6205-2RS", "A-1", "IS80-65", "Φ108*5" }
-            << QStringList { "6205-2RS", "A-1", "IS80-65", "Φ108*5" };
+            << QString() << QStringList { "6205-2RS", "A-1", "b-2", "IS80-65", "Φ108*5" }
+            << QStringList { "6205-2RS", "A-1", "b-2", "IS80-65", "Φ108*5" };
         QTest::newRow("initials") << "qzc" << QStringList { "6205-2RS" }
                                   << QStringList { "6205-2RS" };
+        QTest::newRow("initials in capitals")
+            << "LXSB" << QStringList { "IS80-65" } << QStringList { "IS80-65" };
         QTest::newRow("part of a model")
             << "80-6" << QStringList { "IS80-65" } << QStringList { "IS80-65" };
+        QTest::newRow("model in lower case")
+            << "is80" << QStringList { "IS80-65" } << QStringList { "IS80-65" };
+        QTest::newRow("model in capitals")
+            << "B-2" << QStringList { "b-2" } << QStringList { "b-2" };
         QTest::newRow("part of a name") << "钢管" << QStringList { "Φ108*5" } << QStringList {};
-        QTest::newRow("editor's goods have no initials")
-            << "sb" << QStringList { "IS80-65" } << QStringList { "IS80-65" };
+        QTest::newRow("editor's goods found by initials")
+            << "sb" << QStringList { "A-1", "b-2", "IS80-65" }
+            << QStringList { "A-1", "b-2", "IS80-65" };
+        QTest::newRow("editor's goods by initials in capitals")
+            << "SB" << QStringList { "A-1", "b-2", "IS80-65" }
+            << QStringList { "A-1", "b-2", "IS80-65" };
     }
     void searches()
     {
@@ -118,15 +128,19 @@ private Q_SLOTS:
         QFETCH(QStringList, list);
         QFETCH(QStringList, picker);
         addImported();
-        // 手动水泵 (sdsb) entered in the editor has no initials.
+        // 手动水泵 (sdsb) and 不锈钢水泵 (bxgsb) entered in the editor get
+        // their initials as imported goods do.
         QCOMPARE(
             GoodsStore::save(db(), { QStringLiteral("手动水泵"), QStringLiteral("A-1"), {}, {} }),
+            GoodsStore::Saved::Added);
+        QCOMPARE(
+            GoodsStore::save(db(), { QStringLiteral("不锈钢水泵"), QStringLiteral("b-2"), {}, {} }),
             GoodsStore::Saved::Added);
 
         TFormcpcx window;
         window.show();
         QCOMPARE(column(db()->qcpcx, QStringLiteral("gg")),
-                 (QStringList { "6205-2RS", "A-1", "IS80-65", "Φ108*5" }));
+                 (QStringList { "6205-2RS", "A-1", "b-2", "IS80-65", "Φ108*5" }));
         window.findChild<QLineEdit *>(QStringLiteral("searchText"))->setText(text);
         button(&window, QStringLiteral("查询"))->click();
         QCOMPARE(column(db()->qcpcx, QStringLiteral("gg")), list);
@@ -194,6 +208,86 @@ private Q_SLOTS:
         QVERIFY(iidOf(QStringLiteral("IS80-65")) != oldIid);
         // The list shows every save.
         QCOMPARE(db()->qcpcx->rowCount(), 4);
+    }
+
+    // The editor stores the initials of the name, as the import does: NULL
+    // for a name that has none. The goods are then found by them.
+    void editorStoresInitials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials"); // "NULL" for NULL
+        QTest::newRow("Chinese") << "不锈钢水泵"
+                                 << "bxgsb";
+        QTest::newRow("letters keep their case") << "ABC型号"
+                                                 << "ABCxh";
+        QTest::newRow("nothing to take") << "——"
+                                         << "NULL";
+        QTest::newRow("no name") << ""
+                                 << "NULL";
+    }
+    void editorStoresInitials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        TFormcpcx window;
+        window.show();
+        onDialog<TFormxzcp>([&](TFormxzcp *editor) {
+            fill(editor, { name, "DN50", "台", "1" });
+            button(editor, QStringLiteral("保存"))->click();
+        });
+        button(&window, QStringLiteral("新增"))->click();
+        QCOMPARE(m_prompter->messages, QStringList { "新增成功！" });
+        QCOMPARE(m_fx->rows(QStringLiteral("select case when pyzjh is null then 'NULL' else "
+                                           "pyzjh end as p from h_spmcb"),
+                            { QStringLiteral("p") }),
+                 QStringList { initials });
+
+        if (initials == QLatin1String("NULL"))
+            return;
+        window.findChild<QLineEdit *>(QStringLiteral("searchText"))->setText(initials.toUpper());
+        button(&window, QStringLiteral("查询"))->click();
+        QCOMPARE(column(db()->qcpcx, QStringLiteral("gg")), QStringList { "DN50" });
+    }
+
+    // Goods stored without initials (by older versions) get them once; rows
+    // that have them, and names without any, are left alone. With nothing
+    // left to fill the fill only reads: another client's write lock does not
+    // stop it.
+    void missingInitialsFilledOnce()
+    {
+        const auto add = [this](const char *name, const char *gg, const QVariant &initials) {
+            QVERIFY(m_fx->sql(QStringLiteral("insert into h_spmcb(gg,dw,dj,spmc,pyzjh) "
+                                             "values(?,'台',1,?,?)"),
+                              { QString::fromUtf8(gg), QString::fromUtf8(name), initials }));
+        };
+        add("不锈钢水泵", "A-1", QVariant());
+        add("离心水泵", "A-2", QStringLiteral("lxsb"));
+        add("闸阀", "A-3", QVariant());
+        add("——", "A-4", QVariant());
+        add("球阀", "A-5", QStringLiteral("custom"));
+        const QString read = QStringLiteral("select gg,case when pyzjh is null then 'NULL' else "
+                                            "pyzjh end as p from h_spmcb order by gg");
+        const QStringList columns = { QStringLiteral("gg"), QStringLiteral("p") };
+
+        QCOMPARE(GoodsStore::fillMissingInitials(db()), 2);
+        const QStringList filled = { "A-1|bxgsb", "A-2|lxsb", "A-3|zf", "A-4|NULL", "A-5|custom" };
+        QCOMPARE(m_fx->rows(read, columns), filled);
+
+        // Another connection holds the write lock.
+        Tdbhouse other(QStringLiteral("other"));
+        QString error;
+        QVERIFY2(other.openConnection(db()->settings(), &error), qPrintable(error));
+        QSqlQuery lock(other.connection());
+        if (db()->backend() == Backend::Sqlite) {
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        } else {
+            QVERIFY(lock.exec(QStringLiteral("BEGIN")));
+            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE h_spmcb IN EXCLUSIVE MODE")));
+            QVERIFY(m_fx->sql(QStringLiteral("SET lock_timeout = '2s'")));
+        }
+        QCOMPARE(GoodsStore::fillMissingInitials(db()), 0);
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(m_fx->rows(read, columns), filled);
     }
 
     void changeWithAnotherPairAddsARow()

@@ -113,8 +113,8 @@ class TestGoodsImport : public QObject
         };
     }
 
-    // Goods the editor stored before: one with the pair of a sheet row, two
-    // that no sheet row names.
+    // Goods the editor stored before (with their initials): one with the
+    // pair of a sheet row, two that no sheet row names.
     void storeEditorGoods()
     {
         for (const GoodsStore::Goods &g :
@@ -131,11 +131,13 @@ class TestGoodsImport : public QObject
                             QStringLiteral("dj"), QStringLiteral("pyzjh") });
     }
 
-    const QStringList expected {
-        "手动水泵|A-1|台|5|",        "深沟球轴承|6308|套|40|", "深沟球轴承|6205-2RS|套|38.5|sgqzc",
-        "无缝钢管|Φ108*5|吨|0|wfgg", "闸阀|Z41H||0|zf",        "离心水泵|IS80-65|台|1700|lxsb",
-        "12345|678|件|1.5|12345"
-    };
+    const QStringList expected { "手动水泵|A-1|台|5|sdsb",
+                                 "深沟球轴承|6308|套|40|sgqzc",
+                                 "深沟球轴承|6205-2RS|套|38.5|sgqzc",
+                                 "无缝钢管|Φ108*5|吨|0|wfgg",
+                                 "闸阀|Z41H||0|zf",
+                                 "离心水泵|IS80-65|台|1700|lxsb",
+                                 "12345|678|件|1.5|12345" };
 
 private Q_SLOTS:
     void initTestCase()

@@ -1,5 +1,5 @@
-// The other-parameters window (seller contact, contract notes, print mode,
-// price memory) and the note phrase picker.
+// The other-parameters window (seller's particulars and contact, contract
+// notes, print mode, price memory) and the note phrase picker.
 
 #include "masterfixture.h"
 #include "otherparams.h"
@@ -106,6 +106,68 @@ private Q_SLOTS:
         QCOMPARE(contacts(), QStringList { typed.join(u'|') });
     }
 
+    // The seller's name, telephone and fax: shown from the settings, saved
+    // into them (and the file) with the group's "保存", beside the contact row.
+    void sellerDetails_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("typed");
+        QTest::newRow("none stored")
+            << QStringList { "", "", "" } << QStringList { "上海宏达机电", "021-58881234", "" };
+        QTest::newRow("stored, replaced")
+            << QStringList { "宏达", "021-1", "021-2" }
+            << QStringList { "上海宏达机电设备有限公司", "021-58881234", "021-58881235" };
+        QTest::newRow("emptied") << QStringList { "宏达", "021-1", "021-2" }
+                                 << QStringList { "", "", "" };
+    }
+    void sellerDetails()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, typed);
+        m_settings->strcjxx = before[0];
+        m_settings->strcjdh = before[1];
+        m_settings->strcjcz = before[2];
+        QVERIFY(m_settings->save());
+        TFormqtcs window;
+        window.show();
+        const char *names[] = { "strcjxx", "strcjdh", "strcjcz" };
+        QStringList shown;
+        for (int i = 0; i < 3; ++i) {
+            shown << field(&window, names[i])->text();
+            field(&window, names[i])->setText(typed[i]);
+        }
+        QCOMPARE(shown, before);
+        field(&window, "wtdbr")->setText(QStringLiteral("王伟"));
+        button(&window, QStringLiteral("保存"), QStringLiteral("卖方信息设置"))->click();
+        QCOMPARE(m_prompter->messages, QStringList { "保存成功！" });
+        QCOMPARE((QStringList { m_settings->strcjxx, m_settings->strcjdh, m_settings->strcjcz }),
+                 typed);
+        QCOMPARE((QStringList { onFile(&TGlobal::strcjxx), onFile(&TGlobal::strcjdh),
+                                onFile(&TGlobal::strcjcz) }),
+                 typed);
+        QCOMPARE(contacts(), QStringList { "王伟||" });
+
+        // Shown again as saved.
+        TFormqtcs again;
+        again.show();
+        QCOMPARE((QStringList { field(&again, "strcjxx")->text(), field(&again, "strcjdh")->text(),
+                                field(&again, "strcjcz")->text() }),
+                 typed);
+    }
+
+    void sellerDetailsNotWrittenKeepTheOldValues()
+    {
+        // A folder where the settings file should be: it cannot be written.
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("blocked.ini"))));
+        TGlobal blocked(m_dir->filePath(QStringLiteral("blocked.ini")));
+        blocked.strcjxx = QStringLiteral("宏达");
+        QVERIFY(!OtherParams::saveSellerDetails(
+            &blocked, { QStringLiteral("新名称"), QStringLiteral("1"), QStringLiteral("2") }));
+        QCOMPARE((QStringList { blocked.strcjxx, blocked.strcjdh, blocked.strcjcz }),
+                 (QStringList { "宏达", "", "" }));
+        QCOMPARE(m_prompter->messages.size(), 1); // the settings object's own message
+    }
+
     void failedContactSaveKeepsTheRows()
     {
         QVERIFY(m_fx->sql(
@@ -144,14 +206,15 @@ private Q_SLOTS:
         QCOMPARE(field(&window, "zy")->text(), QStringLiteral("货到付款"));
         QCOMPARE(m_prompter->messages.size(), 1);
         QCOMPARE(notes(), (QStringList { "货到付款", "  ", "款到发货", "货到付款" }));
+        // In pinyin order: 货 huo before 款 kuan.
         QCOMPARE(column(db()->qzzy, QStringLiteral("zy")),
-                 (QStringList { "  ", "款到发货", "货到付款", "货到付款" }));
+                 (QStringList { "  ", "货到付款", "货到付款", "款到发货" }));
         QCOMPARE(window.notesGrid()->columnWidth(0), 260);
         QCOMPARE(window.notesGrid()->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("注意事项"));
 
         // The current row goes, without a question.
-        db()->qzzy->setRow(1);
+        db()->qzzy->setRow(3);
         remove->click();
         QCOMPARE(notes(), (QStringList { "货到付款", "  ", "货到付款" }));
         QCOMPARE(column(db()->qzzy, QStringLiteral("zy")),
@@ -250,6 +313,29 @@ private Q_SLOTS:
         QVERIFY(refusal.isEmpty());
         QCOMPARE(m_prompter->messages.size(), 1); // the settings object's own message
         QVERIFY(!m_prompter->messages.contains(QStringLiteral("保存成功！")));
+    }
+
+    // The phrases that begin with the text, letter case left out, in
+    // pinyin order with phrases in letters after the Chinese ones.
+    void phraseSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("all") << QString() << QStringList { "定金", "货款", "pos机", "POS刷卡" };
+        QTest::newRow("lower case") << "pos" << QStringList { "pos机", "POS刷卡" };
+        QTest::newRow("capitals") << "POS刷" << QStringList { "POS刷卡" };
+        QTest::newRow("Chinese") << "货" << QStringList { "货款" };
+        QTest::newRow("inside finds nothing") << "款" << QStringList {};
+    }
+    void phraseSearch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        for (const char *p : { "POS刷卡", "货款", "pos机", "定金" })
+            QVERIFY(m_fx->sql(QStringLiteral("insert into x_zyb(zymc) values(?)"),
+                              { QString::fromUtf8(p) }));
+        OtherParams::searchPhrases(db()->qzy, text);
+        QCOMPARE(column(db()->qzy, QStringLiteral("zymc")), found);
     }
 
     void phrasePicker()

@@ -62,7 +62,7 @@ class TestContractPrint : public QObject
         c.lines[1]
             = { QStringLiteral("齿轮减速机"), QStringLiteral("ZQ350"), QStringLiteral("台"),
                 QStringLiteral("3"),          QStringLiteral("4800"),  QStringLiteral("14400") };
-        // A name without a model is not printed.
+        // A name without a model is printed, as its amount is in the total.
         c.lines[2] = { QStringLiteral("赠品"), QString(),           QStringLiteral("个"),
                        QStringLiteral("1"),    QStringLiteral("0"), QStringLiteral("0") };
         c.lines[4] = { QString(),           QStringLiteral("6205-2RS"), QStringLiteral("套"),
@@ -172,10 +172,13 @@ private Q_SLOTS:
         row("bdmc1", "三相异步电动机");
         row("je1", "28200");
         row("gg2", "ZQ350");
-        row("bdmc3", "");
-        row("dw3", "");
-        row("sl3", "");
+        row("bdmc3", "赠品");
+        row("gg3", "");
+        row("dw3", "个");
+        row("sl3", "1");
+        row("je3", "0");
         row("bdmc4", "");
+        row("gg4", "");
         row("bdmc5", "");
         row("gg5", "6205-2RS");
         row("je5", "77");
@@ -248,11 +251,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("yffs");
         QTest::addColumn<QString>("djjedx");
         QTest::addColumn<QString>("ticks"); // jhfs jhfs2 jhfs3 yffs yffs2, "-" for empty
+        // No deposit prints nothing in capitals, not a lone "整".
         QTest::newRow("empty deposit") << ""
                                        << "买方自提"
                                        << "买方负担"
-                                       << "整"
+                                       << ""
                                        << "√--√-";
+        QTest::newRow("deposit of blanks") << "  "
+                                           << "买方自提"
+                                           << "买方负担"
+                                           << ""
+                                           << "√--√-";
         QTest::newRow("deposit as typed") << "3500.25"
                                           << "卖方送货"
                                           << "卖方负担"
@@ -574,6 +583,35 @@ private Q_SLOTS:
             // The form's own words only on the whole form.
             QCOMPARE(text.contains(QStringLiteral("产品购销合同")), strtdf == QStringLiteral("否"));
             QCOMPARE(text.contains(QStringLiteral("法定代表人")), strtdf == QStringLiteral("否"));
+        }
+    }
+
+    // On paper: the line with a name and no model is there, and an empty
+    // deposit leaves no "整" beside the total's capitals.
+    void printedLinesAndEmptyDeposit()
+    {
+        ContractFields c = contract();
+        c.djje.clear();
+        QString error;
+        const std::optional<PrintRow> row = ContractPrint::printRow(c, {}, &error);
+        QVERIFY2(row, qPrintable(error));
+        for (const QString &strtdf : { QStringLiteral("否"), QStringLiteral("是") }) {
+            const std::optional<ReportTemplate> tmpl
+                = ReportTemplate::load(ContractPrint::templateFile(strtdf), &error);
+            QVERIFY2(tmpl, qPrintable(error));
+            const QString pdf = m_dir->filePath(ContractPrint::templateName(strtdf) + ".pdf");
+            QVERIFY2(ReportOutput::exportPdf(*tmpl, row->reportData(), pdf, c.htbh, &error),
+                     qPrintable(error));
+            bool ok = false;
+            QString text = PdfTools::text(pdf, &ok);
+            QVERIFY2(ok, "pdftotext (poppler-utils) must be installed");
+            text.remove(u' ');
+            text.remove(u'\n');
+            for (const QString &value :
+                 { c.lines[0].bdmc, c.lines[1].bdmc, QStringLiteral("赠品"), c.lines[4].gg })
+                QVERIFY2(text.contains(value), qPrintable(strtdf + u' ' + value));
+            QCOMPARE(text.count(QStringLiteral("壹仟元伍角整")), 1);
+            QCOMPARE(text.count(u'整'), 1);
         }
     }
 

@@ -224,6 +224,39 @@ private Q_SLOTS:
         QVERIFY(m_prompter->messages.isEmpty());
     }
 
+    // Buyers in pinyin order (上海 shang before 深圳 shen) with names in
+    // letters after the Chinese ones; the buyer's text and the number's beginning are found
+    // whatever their letter case.
+    void buyersInPinyinOrderWhateverTheCase_data()
+    {
+        QTest::addColumn<QString>("buyer");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("everyone") << ""
+                                  << "" << QStringList { "HT-001", "HT-002", "HT-003", "HT-004",
+                                                         "HT-101", "HT-010", "HT-011", "HT-102" };
+        QTest::newRow("letters in capitals") << "ACME"
+                                             << "" << QStringList { "HT-102" };
+        QTest::newRow("number in lower case") << ""
+                                              << "ht-10" << QStringList { "HT-101", "HT-102" };
+    }
+    void buyersInPinyinOrderWhateverTheCase()
+    {
+        QFETCH(QString, buyer);
+        QFETCH(QString, number);
+        QFETCH(QStringList, expected);
+        addContract(QStringLiteral("HT-101"), QStringLiteral("上海机电"), 10, 0);
+        addContract(QStringLiteral("HT-102"), QStringLiteral("acme贸易"), 20, 0);
+        m_window->buyerField()->setText(buyer);
+        m_window->numberField()->setText(number);
+        m_window->fromField()->setText(QString());
+        m_window->toField()->setText(QString());
+        m_window->choice(QStringLiteral("所有"), 0)->setChecked(true);
+        m_window->choice(QStringLiteral("所有"), 1)->setChecked(true);
+        m_window->button(QStringLiteral("查询"))->click();
+        QCOMPARE(listed(db->qhthz), expected);
+    }
+
     // A date condition that is no date is named, and the lists stay.
     void badDate()
     {
@@ -298,7 +331,8 @@ private Q_SLOTS:
             }
             entry->amountField()->setText(QStringLiteral("10"));
             entry->dateField()->setText(day(days));
-            addContract(QStringLiteral("HT-100"), QStringLiteral("A公司"), 50, 0);
+            // 安 an: before every other buyer in pinyin order.
+            addContract(QStringLiteral("HT-100"), QStringLiteral("安达公司"), 50, 0);
             entry->button(QStringLiteral("保存"))->click();
             stored = entry->receiptNumber();
             if (entry->isVisible())

@@ -119,6 +119,46 @@ private Q_SLOTS:
         QCOMPARE(m_window->owedTotalText(), total);
     }
 
+    // Buyers in pinyin order with names in letters after the Chinese ones,
+    // on both pages; the buyer's text is found whatever its letter case.
+    void buyersInPinyinOrderWhateverTheCase_data()
+    {
+        QTest::addColumn<QString>("buyer");
+        QTest::addColumn<QStringList>("owed");
+        QTest::addColumn<QStringList>("receipts");
+        QTest::newRow("everyone") << ""
+                                  << QStringList { beijing + "=500", branch + "=120.5",
+                                                   nanjing + "=200", "上海机电=10", "acme贸易=20" }
+                                  << QStringList { "R6", "R5", "R7", "R4", "R8" };
+        QTest::newRow("letters in capitals")
+            << "ACME" << QStringList { "acme贸易=20" } << QStringList { "R8" };
+        QTest::newRow("mixed case")
+            << "Acme贸" << QStringList { "acme贸易=20" } << QStringList { "R8" };
+    }
+    void buyersInPinyinOrderWhateverTheCase()
+    {
+        QFETCH(QString, buyer);
+        QFETCH(QStringList, owed);
+        QFETCH(QStringList, receipts);
+        addContract(QStringLiteral("HT-101"), QStringLiteral("上海机电"), 10, 0);
+        addContract(QStringLiteral("HT-102"), QStringLiteral("acme贸易"), 20, 0);
+        addReceipt(QStringLiteral("R7"), QStringLiteral("HT-101"), QStringLiteral("上海机电"), 1,
+                   at(0));
+        addReceipt(QStringLiteral("R8"), QStringLiteral("HT-102"), QStringLiteral("acme贸易"), 2,
+                   at(0));
+        m_window->owedBuyerField()->setText(buyer);
+        m_window->button(QStringLiteral("统计"), 0)->click();
+        QCOMPARE(owedRows(), owed);
+
+        m_window->pages()->setCurrentIndex(1);
+        m_window->receiptBuyerField()->setText(buyer);
+        m_window->fromField()->setText(day(0));
+        m_window->toField()->setText(QString());
+        m_window->byBuyerChoice()->setChecked(true);
+        m_window->button(QStringLiteral("查询"), 1)->click();
+        QCOMPARE(columnOf(db->qhkmx, QStringLiteral("zddh")), receipts);
+    }
+
     // The receipts of a period: both bounds at midnight, so a receipt with a
     // time of day on the last day falls outside.
     void receipts_data()

@@ -357,11 +357,11 @@ private Q_SLOTS:
                 return;
             }
             c.fill(d);
-            // Listed first from now on.
+            // Listed first from now on (安 an before 北 bei in pinyin order).
             if (record == QLatin1String("goods"))
                 store(record, QStringLiteral("垫片"), QStringLiteral("0-1"));
             else
-                store(record, QStringLiteral("A公司"), QStringLiteral("K3"));
+                store(record, QStringLiteral("安达公司"), QStringLiteral("K3"));
             rowsBefore = q->rowCount();
             buttonOf(d, QStringLiteral("保存"))->click();
             if (d->isVisible())

@@ -399,6 +399,27 @@ private Q_SLOTS:
         QCOMPARE(feeItems(), QStringList { feeItem + QStringLiteral("/8") });
     }
 
+    // Goods that an older version stored without initials get them at the
+    // first successful login, not before.
+    void goodsInitialsFilledAtLogin()
+    {
+        sql(QStringLiteral("delete from h_spmcb"));
+        sql(QStringLiteral("insert into h_spmcb(gg,dw,dj,spmc) values('A-1','台',1,'不锈钢水泵')"));
+        const auto initials = [this] {
+            Query *q = m_setup->qcx;
+            q->prepare(QStringLiteral("select pyzjh from h_spmcb"));
+            q->open();
+            const QVariant v = q->value(QStringLiteral("pyzjh"));
+            q->close();
+            return v;
+        };
+        attempt(QStringLiteral("admin"), QStringLiteral("1"));
+        QVERIFY(initials().isNull());
+        attempt(QStringLiteral("admin"), QStringLiteral("123456"));
+        QVERIFY(session().loginOk);
+        QCOMPARE(initials().toString(), QStringLiteral("bxgsb"));
+    }
+
     void failedConnectionEndsAndHidesPassword()
     {
         m_settings->str_pass = QStringLiteral("Secret$77");

@@ -1,6 +1,7 @@
 #include "statementlog.h"
 
 #include "query.h"
+#include "sqldialect.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,8 +36,17 @@ QString backendName(Backend b)
 
 void observe(Backend backend, const QString &sql)
 {
+    // What SQL Server gets in place of a text with the pieces in which the
+    // dialects differ (SqlDialect); such a text is checked in that form.
+    QString onSqlServer;
+    if (backend != Backend::SqlServer) {
+        onSqlServer = SqlDialect::withPinyinOrder(backend).carriedTo(
+            sql, SqlDialect::withPinyinOrder(Backend::SqlServer));
+    }
     QMutexLocker lock(&g_mutex);
     g_seen.insert({ int(backend), sql });
+    if (!onSqlServer.isEmpty() && onSqlServer != sql)
+        g_seen.insert({ int(Backend::SqlServer), onSqlServer });
 }
 
 void writeAll()

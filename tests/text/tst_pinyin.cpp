@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 class TestPinyin : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ private Q_SLOTS:
     void pinyinSections();
     void commonHanziHaveReadings();
     void symbolRowsGiveNothing();
+    void pinyinOrder_data();
+    void pinyinOrder();
 };
 
 void TestPinyin::initials_data()
@@ -228,6 +232,46 @@ void TestPinyin::symbolRowsGiveNothing()
             QVERIFY2(Pinyin::reading(bytes, 2).isEmpty(), QByteArray(bytes, 2).toHex().constData());
         }
     }
+}
+
+void TestPinyin::pinyinOrder_data()
+{
+    // clang-format off
+    QTest::addColumn<QStringList>("ordered");
+
+    QTest::newRow("cities") << QStringList { "北京", "南京", "厦门", "上海" };
+    QTest::newRow("shorter first") << QStringList { "北", "北京", "北京市" };
+    QTest::newRow("by reading, not by stroke or code") << QStringList { "阿里", "八", "中", "中国", "中华" };
+    QTest::newRow("one reading, GBK order") << QStringList { "北", "背", "被" };
+    QTest::newRow("groups")
+        << QStringList { " 空格", "（有限）", "-", "1号", "北京", "𠀀", "a", "Beijing", "α" };
+    QTest::newRow("digits by value, full width as ASCII")
+        << QStringList { "1", "２", "3", "A3纸", "Ａ４纸", "a5" };
+    QTest::newRow("case only between equal texts")
+        << QStringList { "bei", "Bei", "beijing", "Beijing", "BEIJING" };
+    QTest::newRow("accented letter as its letter") << QStringList { "eb", "éclair", "ed" };
+    QTest::newRow("equal but for the code units") << QStringList { "A1", "Ａ1" };
+    // clang-format on
+}
+
+// Every pair of the list compares as its places say, both ways round, so a
+// database may sort with it; every text equals itself only.
+void TestPinyin::pinyinOrder()
+{
+    QFETCH(QStringList, ordered);
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        QCOMPARE(Pinyin::compareInPinyinOrder(ordered[i], ordered[i]), 0);
+        for (qsizetype j = i + 1; j < ordered.size(); ++j) {
+            const QByteArray pair = (ordered[i] + u' ' + ordered[j]).toUtf8();
+            QVERIFY2(Pinyin::compareInPinyinOrder(ordered[i], ordered[j]) < 0, pair.constData());
+            QVERIFY2(Pinyin::compareInPinyinOrder(ordered[j], ordered[i]) > 0, pair.constData());
+        }
+    }
+    QStringList shuffled(ordered.crbegin(), ordered.crend());
+    std::sort(shuffled.begin(), shuffled.end(), [](const QString &a, const QString &b) {
+        return Pinyin::compareInPinyinOrder(a, b) < 0;
+    });
+    QCOMPARE(shuffled, ordered);
 }
 
 QTEST_APPLESS_MAIN(TestPinyin)
