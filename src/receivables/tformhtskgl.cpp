@@ -83,6 +83,8 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
     , m_receipts(new QTableView(this))
 {
     setObjectName(QStringLiteral("TFormhtskgl"));
+    // Its own name keeps the receipt grid's column widths apart from the other grid's.
+    m_receipts->setObjectName(QStringLiteral("receipts"));
     setAttribute(Qt::WA_DeleteOnClose);
     // The window has always been titled "Formhtskgl"; the frame at its top
     // carries the heading. Opened maximised, the title shows nowhere.

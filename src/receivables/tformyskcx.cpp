@@ -95,6 +95,8 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     , m_receipts(new QTableView)
 {
     setObjectName(QStringLiteral("TFormyskcx"));
+    // Its own name keeps the receipt grid's column widths apart from the other grid's.
+    m_receipts->setObjectName(QStringLiteral("receipts"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("合同应收款查询统计"));
     setWindowState(Qt::WindowMaximized);

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMdiSubWindow>
 #include <QTableView>
 
 #include <algorithm>
@@ -89,10 +90,19 @@ int GridBinder::naturalWidth(const QTableView *view, const GridColumn &column)
 
 QString GridBinder::widthKey(const QTableView *view, const GridColumn &column)
 {
-    const QString window = view->window()->objectName();
-    if (window.isEmpty() || column.field.isEmpty())
+    // The owner is the window the grid was built in: a top-level window, or
+    // a task window shown inside the main window's work area. A grid with a
+    // name of its own (a window with two grids) adds it.
+    const QWidget *owner = view;
+    while (owner->parentWidget() && !owner->isWindow()
+           && !qobject_cast<const QMdiSubWindow *>(owner->parentWidget()))
+        owner = owner->parentWidget();
+    if (owner == view || owner->objectName().isEmpty() || column.field.isEmpty())
         return QString();
-    return window + u'.' + column.field;
+    QString key = owner->objectName() + u'.';
+    if (!view->objectName().isEmpty())
+        key += view->objectName() + u'.';
+    return key + column.field;
 }
 
 void GridBinder::applyWidths()

@@ -11,6 +11,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -194,6 +197,37 @@ private Q_SLOTS:
         GridWindow w(m_db.get(), QStringLiteral("TFormA"),
                      { { QStringLiteral("htbh"), QStringLiteral("合同编号"), 100 } });
         QCOMPARE(w.grid->columnWidth(0), 100);
+    }
+    // A task window is built on its own and then shown inside the main
+    // window's work area; a width dragged there is the task window's, and a
+    // window with two grids keeps each grid's widths apart.
+    void widthsBelongToTheTaskWindowInsideTheMainWindow()
+    {
+        const QList<GridColumn> columns { { QStringLiteral("htbh"), QStringLiteral("合同编号"),
+                                            100 } };
+        QMainWindow main;
+        main.setObjectName(QStringLiteral("TFormmain"));
+        auto *area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        {
+            GridWindow w(m_db.get(), QStringLiteral("TFormA"), columns);
+            auto *second = new QTableView(&w.window);
+            second->setObjectName(QStringLiteral("receipts"));
+            Query secondQuery(m_db.get(), QStringLiteral("second"));
+            QueryModel secondModel(&secondQuery);
+            GridBinder::bind(second, &secondModel, columns);
+
+            QMdiSubWindow *sub = area->addSubWindow(&w.window);
+            w.grid->horizontalHeader()->resizeSection(0, 173);
+            second->horizontalHeader()->resizeSection(0, 141);
+            sub->setWidget(nullptr);
+            w.window.setParent(nullptr);
+            QCOMPARE(m_settings->columnWidth(QStringLiteral("TFormA.htbh")), 173);
+            QCOMPARE(m_settings->columnWidth(QStringLiteral("TFormA.receipts.htbh")), 141);
+            QCOMPARE(m_settings->columnWidth(QStringLiteral("TFormmain.htbh")), 0);
+        }
+        GridWindow again(m_db.get(), QStringLiteral("TFormA"), columns);
+        QCOMPARE(again.grid->columnWidth(0), 173);
     }
 };
 
