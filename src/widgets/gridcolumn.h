@@ -24,10 +24,11 @@ inline QString companyName()
 {
     return QStringLiteral("北京鑫源化工贸易有限公司");
 }
-// A contract number as operators write them.
+// A contract number: a blank contract starts with its automatic number,
+// which is longer than most numbers operators write themselves.
 inline QString contractNumber()
 {
-    return QStringLiteral("HT2026-000001");
+    return QStringLiteral("2026121400100001");
 }
 // A customer number or contract automatic number: "20" + yymmdd + the user
 // id + a five-digit sequence.
