@@ -134,7 +134,9 @@ TFormxzhk::TFormxzhk(QWidget *parent)
     v->addLayout(buttons);
 
     setTabOrder(m_manual, m_amount);
-    setTabOrder(m_amount, m_date->lineEdit());
+    // The date field goes in as a whole: naming only its line edit, whose
+    // focus it takes, tangles the chain so that Tab never leaves the date.
+    setTabOrder(m_amount, m_date);
     setTabOrder(m_date->lineEdit(), m_date->button());
     setTabOrder(m_date->button(), m_note);
     setTabOrder(m_note, pick);

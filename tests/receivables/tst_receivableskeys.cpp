@@ -156,6 +156,49 @@ private Q_SLOTS:
         QVERIFY(!e.isVisible());
         QCOMPARE(e.result(), int(QDialog::Rejected));
     }
+    // Tab goes through the fields a clerk fills and the buttons, in the order
+    // they stand, and comes round again.
+    void receiptEntryTabOrder()
+    {
+        TFormxzhk e;
+        ReceiptContract c;
+        c.number = QStringLiteral("HT-001");
+        c.buyer = QStringLiteral("上海宏达机械有限公司");
+        c.total = 1234.5;
+        c.owed = 934.5;
+        e.setContract(c);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        auto *date = e.findChild<DateField *>();
+        QVERIFY(date);
+        const QList<QWidget *> expected { e.amountField(),
+                                          date->lineEdit(),
+                                          date->button(),
+                                          e.noteField(),
+                                          e.button(QStringLiteral("选择")),
+                                          e.button(QStringLiteral("保存")),
+                                          e.button(QStringLiteral("返回")),
+                                          e.manualNumberField() };
+        e.amountField()->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> seen;
+        for (int i = 0; i < expected.size(); ++i) {
+            seen.append(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        auto names = [](const QList<QWidget *> &ws) {
+            QStringList out;
+            for (QWidget *w : ws) {
+                auto *b = qobject_cast<QPushButton *>(w);
+                out.append(w ? (b ? b->text()
+                                  : w->objectName() + u'/'
+                                        + QString::fromLatin1(w->metaObject()->className()))
+                             : QStringLiteral("-"));
+            }
+            return out;
+        };
+        QCOMPARE(names(seen), names(expected));
+        QCOMPARE(QApplication::focusWidget(), e.amountField());
+    }
 };
 
 HETONG_DB_TEST_MAIN(TestReceivablesKeys)
