@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317 # the stand-ins in installed_by are called by dev's main
 # Checks the two package lists of ./dev: `./dev run` installs only what building
 # and running the client needs, every other command installs that and the test
 # tools as well. Each command is run up to its ensure_packages call, which here
@@ -34,6 +35,7 @@ fail() {
 }
 contains() { grep -qxF -- "$2" <<<"$1"; }
 
+# shellcheck disable=SC2154 # both lists come from dev
 lists=$(
     # shellcheck source=/dev/null
     source "$dev" || exit 3
@@ -60,7 +62,7 @@ got=$(installed_by run)
 status=$?
 [ $status -eq 0 ] || fail "./dev run did not reach ensure_packages (status $status)"
 [ "$(sort <<<"$got")" = "$(sort <<<"$run_list")" ] ||
-    fail "./dev run installs [$(echo $got)], not run_packages [$(echo $run_list)]"
+    fail "./dev run installs [$(tr '\n' ' ' <<<"$got")], not run_packages [$(tr '\n' ' ' <<<"$run_list")]"
 
 for cmd in test soak fuzz shots bench; do
     got=$(installed_by "$cmd")
