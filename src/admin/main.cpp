@@ -8,8 +8,9 @@
 //                          gives the operator CODE (admin, whose password is
 //                          lost) a new password, read twice from standard input
 //
-// The connection comes from the client's settings file (beside this program
-// unless --settings names another); options override single values. The
+// The connection comes from the client's settings file (found as the client
+// finds it, see SettingsLocation, unless --settings names another; the tool
+// names on standard error the file it read); options override single values. The
 // database password is the settings' str_pass, or read from standard input
 // with --password-stdin (the first line, before the new passwords of
 // reset-password); no password is ever taken from the command line.
@@ -277,11 +278,14 @@ int main(int argc, char *argv[])
         }
     }
 
-    const QString settingsFile = parser.isSet(settingsOpt)
-        ? parser.value(settingsOpt)
-        : TGlobal::settingsPathFor(
+    // The client's settings file, found as the client finds it (its program
+    // is "hetong" in this program's folder).
+    const SettingsLocation where = parser.isSet(settingsOpt)
+        ? SettingsLocation::beside(parser.value(settingsOpt))
+        : SettingsLocation::forProgram(
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hetong")));
-    TGlobal settings(settingsFile);
+    err(QStringLiteral("设置文件：%1").arg(QDir::toNativeSeparators(where.settingsFile)));
+    TGlobal settings(where);
     if (!parser.isSet(driverOpt) && !settings.databaseProblem().isEmpty()) {
         err(settings.databaseProblem());
         return 2;

@@ -64,8 +64,16 @@ const QList<TGlobal::Key> &TGlobal::judgeKeys()
 }
 
 TGlobal::TGlobal(const QString &iniPath)
-    : m_filePath(iniPath.isEmpty() ? settingsPathFor(QCoreApplication::applicationFilePath())
-                                   : iniPath)
+    : TGlobal(iniPath.isEmpty()
+                  ? SettingsLocation::forProgram(QCoreApplication::applicationFilePath())
+                  : SettingsLocation::beside(iniPath))
+{
+}
+
+TGlobal::TGlobal(const SettingsLocation &where)
+    : m_filePath(where.settingsFile)
+    , m_dataFolder(where.dataFolder)
+    , m_portable(where.portable)
 {
     load();
     if (!g_instance)
@@ -96,11 +104,6 @@ QString TGlobal::folder() const
     return QFileInfo(m_filePath).absolutePath();
 }
 
-QString TGlobal::dataFolder() const
-{
-    return QDir(folder()).filePath(QStringLiteral("data"));
-}
-
 QString TGlobal::sqliteFile() const
 {
     const QString name = dbDatabase.isEmpty() ? QStringLiteral("hetong.db") : dbDatabase;
@@ -110,7 +113,7 @@ QString TGlobal::sqliteFile() const
 QString TGlobal::legacySqliteFile() const
 {
     const QString name = dbDatabase.isEmpty() ? QStringLiteral("hetong.db") : dbDatabase;
-    if (QDir::isAbsolutePath(name))
+    if (!m_portable || QDir::isAbsolutePath(name))
         return QString();
     return QDir::cleanPath(QDir(folder()).absoluteFilePath(name));
 }

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "settingslocation.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 // The process-wide settings object. Screens read and assign its fields
-// directly; save() writes them to the settings file beside the program.
+// directly; save() writes them to the program's settings file (where
+// SettingsLocation says).
 class TGlobal
 {
 public:
-    // Reads the settings file at iniPath (the program's own file when empty).
+    // Reads the settings file at iniPath, the data folder "data" beside it;
+    // when empty, the program's own file and data folder.
     explicit TGlobal(const QString &iniPath = QString());
+    // Reads the settings file of a place SettingsLocation found.
+    explicit TGlobal(const SettingsLocation &where);
     ~TGlobal();
 
     static TGlobal *instance();
@@ -72,13 +78,15 @@ public:
     int columnWidth(const QString &key) const { return m_columnWidths.value(key); }
     void setColumnWidth(const QString &key, int width);
 
-    // The folder of the embedded database: "data" beside the settings file.
-    // Only the owner may enter it; no file dialog starts there.
-    QString dataFolder() const;
+    // The folder of the embedded database: "data" beside the settings file,
+    // or the installed program's data folder. Only the owner may enter it; no
+    // file dialog starts there.
+    QString dataFolder() const { return m_dataFolder; }
     // The SQLite file: a relative name resolved against the data folder.
     QString sqliteFile() const;
     // Where versions before the data folder kept a relative SQLite file:
-    // beside the settings file. Empty for an absolute name.
+    // beside the settings file. Empty for an absolute name, and for an
+    // installed program (which never kept one there).
     QString legacySqliteFile() const;
 
     // The backend a Driver spelling names, letter case and blanks around
@@ -106,6 +114,8 @@ private:
     void applyDatabaseDefaults();
 
     QString m_filePath;
+    QString m_dataFolder;
+    bool m_portable = true;
     QString m_driverAsWritten; // Driver as the file spells it
     QMap<QString, int> m_columnWidths;
 };
