@@ -32,6 +32,18 @@ class TestReceivablesKeys : public QObject, private ReceivablesFixture
         return w;
     }
 
+    // The contract init() adds, as the collections window hands it over.
+    static ReceiptContract fixtureContract()
+    {
+        ReceiptContract c;
+        c.number = QStringLiteral("HT-001");
+        c.buyer = QStringLiteral("上海宏达机械有限公司");
+        c.total = 1234.5;
+        c.owed = 934.5;
+        c.paid = 300;
+        return c;
+    }
+
 private Q_SLOTS:
     void initTestCase() { EnterKeys::install(qApp); }
     void init()
@@ -108,13 +120,7 @@ private Q_SLOTS:
     void receiptEntryKeys()
     {
         TFormxzhk e;
-        ReceiptContract c;
-        c.number = QStringLiteral("HT-001");
-        c.buyer = QStringLiteral("上海宏达机械有限公司");
-        c.total = 1234.5;
-        c.owed = 934.5;
-        c.paid = 300;
-        e.setContract(c);
+        e.setContract(fixtureContract());
         e.setReceiptNumber(QStringLiteral("HK24030500100001"));
         e.show();
         QVERIFY(QTest::qWaitForWindowActive(&e));
@@ -161,12 +167,7 @@ private Q_SLOTS:
     void receiptEntryTabOrder()
     {
         TFormxzhk e;
-        ReceiptContract c;
-        c.number = QStringLiteral("HT-001");
-        c.buyer = QStringLiteral("上海宏达机械有限公司");
-        c.total = 1234.5;
-        c.owed = 934.5;
-        e.setContract(c);
+        e.setContract(fixtureContract());
         e.show();
         QVERIFY(QTest::qWaitForWindowActive(&e));
         auto *date = e.findChild<DateField *>();
