@@ -96,7 +96,8 @@ int backupPostgres(const ConnectionSettings &settings, const QString &dataFolder
     return 0;
 }
 
-int restorePostgres(const ConnectionSettings &settings, const QString &dataFolder,
+int restorePostgres(const ConnectionSettings &settings,
+                    const QString &dataFolder,
                     const QString &file)
 {
     for (const QString &tool : { QStringLiteral("pg_dump"), QStringLiteral("pg_restore") }) {
@@ -186,8 +187,10 @@ int restore(const ConnectionSettings &settings, const QString &dataFolder, const
     case DatabaseBackup::RestoreResult::Restored:
         break;
     case DatabaseBackup::RestoreResult::InUse:
-    case DatabaseBackup::RestoreResult::Failed:
         err(error);
+        return 1;
+    case DatabaseBackup::RestoreResult::Failed:
+        err(QStringLiteral("未恢复：%1").arg(error));
         return 1;
     }
     out(QStringLiteral("原数据库已保存为：%1").arg(shown(kept)));
@@ -239,9 +242,8 @@ int migrate(Tdbhouse *source, const ConnectionSettings &target)
     const qint64 failAfter = qEnvironmentVariableIntValue("HETONG_MIGRATE_FAIL_AFTER", &ok);
     if (ok)
         options.failAfterRows = failAfter;
-    options.progress = [](const QString &table) {
-        err(QStringLiteral("正在复制数据表 %1 ……").arg(table));
-    };
+    options.progress
+        = [](const QString &table) { err(QStringLiteral("正在复制数据表 %1 ……").arg(table)); };
     QList<DatabaseMigration::TableFigures> figures;
     if (!DatabaseMigration::migrate(source, &db, options, &figures, &error)) {
         err(error);
@@ -249,7 +251,10 @@ int migrate(Tdbhouse *source, const ConnectionSettings &target)
     }
     out(QStringLiteral("数据表        源行数    目标行数"));
     for (const DatabaseMigration::TableFigures &f : std::as_const(figures)) {
-        out(QStringLiteral("%1 %2 %3").arg(f.table, -12).arg(f.sourceRows, 9).arg(f.targetRows, 10));
+        out(QStringLiteral("%1 %2 %3")
+                .arg(f.table, -12)
+                .arg(f.sourceRows, 9)
+                .arg(f.targetRows, 10));
         for (const DatabaseMigration::Sum &s : f.sums)
             out(QStringLiteral("    合计 %1：源 %2，目标 %3")
                     .arg(s.column, -8)

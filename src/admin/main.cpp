@@ -312,9 +312,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("合同管理系统数据库管理工具"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("init-db | check | demo N | reset-password CODE | backup [FILE] | "
-                                                "restore FILE | migrate --to DRIVER"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("init-db | check | demo N | reset-password CODE | backup [FILE] | "
+                       "restore FILE | migrate --to DRIVER"));
     const QCommandLineOption settingsOpt(QStringLiteral("settings"), QStringLiteral("设置文件"),
                                          QStringLiteral("file"));
     const QCommandLineOption driverOpt(QStringLiteral("driver"),
@@ -342,9 +343,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption targetServerOpt(QStringLiteral("target-server"),
                                              QStringLiteral("迁移目标的服务器"),
                                              QStringLiteral("server"));
-    const QCommandLineOption targetPortOpt(QStringLiteral("target-port"),
-                                           QStringLiteral("迁移目标的端口"),
-                                           QStringLiteral("port"));
+    const QCommandLineOption targetPortOpt(
+        QStringLiteral("target-port"), QStringLiteral("迁移目标的端口"), QStringLiteral("port"));
     const QCommandLineOption targetDatabaseOpt(QStringLiteral("target-database"),
                                                QStringLiteral("迁移目标的数据库（文件或库名）"),
                                                QStringLiteral("name"));
@@ -354,8 +354,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption targetPasswordStdinOpt(
         QStringLiteral("target-password-stdin"),
         QStringLiteral("从标准输入读取迁移目标的数据库密码（在 --password-stdin 的一行之后）"));
-    parser.addOptions({ toOpt, targetSettingsOpt, targetServerOpt, targetPortOpt,
-                        targetDatabaseOpt, targetUserOpt, targetPasswordStdinOpt });
+    parser.addOptions({ toOpt, targetSettingsOpt, targetServerOpt, targetPortOpt, targetDatabaseOpt,
+                        targetUserOpt, targetPasswordStdinOpt });
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -478,9 +478,10 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("restore"))
         return BackupCommands::restore(cs, settings.dataFolder(), args[1]);
     if (command == QLatin1String("migrate")) {
-        std::optional<ConnectionSettings> target = migrationTarget(parser, toOpt,
-            { targetSettingsOpt, targetServerOpt, targetPortOpt, targetDatabaseOpt, targetUserOpt,
-              targetPasswordStdinOpt });
+        std::optional<ConnectionSettings> target
+            = migrationTarget(parser, toOpt,
+                              { targetSettingsOpt, targetServerOpt, targetPortOpt,
+                                targetDatabaseOpt, targetUserOpt, targetPasswordStdinOpt });
         if (!target)
             return 2;
         if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {

@@ -51,7 +51,10 @@ public:
     int code() const { return m_db ? sqlite3_errcode(m_db) & 0xff : SQLITE_NOMEM; }
 
     // Runs statements that return nothing wanted.
-    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const char *sql)
+    {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
 
     // The first column of every row; false when the statement fails.
     bool column(const QByteArray &sql, QStringList *values)
@@ -61,8 +64,8 @@ public:
             return false;
         int rc = SQLITE_OK;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            values->append(QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+            values->append(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
         sqlite3_finalize(st);
         return rc == SQLITE_DONE;
     }
@@ -246,8 +249,7 @@ bool backup(const QString &database, const QString &target, Counts *counts, QStr
 
 void prune(const QString &folder, int keep)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^hetong-\\d{8}-\\d{6}\\.db$"));
+    static const QRegularExpression pattern(QStringLiteral("^hetong-\\d{8}-\\d{6}\\.db$"));
     QStringList names;
     for (const QString &n : QDir(folder).entryList(QDir::Files, QDir::Name)) {
         if (pattern.match(n).hasMatch())
@@ -288,8 +290,11 @@ bool isInUse(const QString &database)
     return !lockAlone(c);
 }
 
-RestoreResult restore(const QString &database, const QString &source, QString *keptFile,
-                      Counts *counts, QString *error)
+RestoreResult restore(const QString &database,
+                      const QString &source,
+                      QString *keptFile,
+                      Counts *counts,
+                      QString *error)
 {
     QString dummy;
     if (!error)
@@ -322,8 +327,8 @@ RestoreResult restore(const QString &database, const QString &source, QString *k
         *error = QStringLiteral("无法锁定数据库：%1").arg(live.message());
         return RestoreResult::Failed;
     }
-    const QString kept = database + QStringLiteral(".before-restore-")
-        + stamp(QDateTime::currentDateTime());
+    const QString kept
+        = database + QStringLiteral(".before-restore-") + stamp(QDateTime::currentDateTime());
     {
         if (QFileInfo::exists(kept)) {
             *error = QStringLiteral("文件已存在：%1").arg(QDir::toNativeSeparators(kept));

@@ -58,8 +58,11 @@ enum class RestoreResult {
 // "<database>.before-restore-<yyyyMMdd-HHmmss>" (*keptFile), the copy is
 // written into the database in one transaction of SQLite's online backup,
 // and the result is checked and its row counts compared with the source's.
-RestoreResult restore(const QString &database, const QString &source, QString *keptFile,
-                      Counts *counts, QString *error);
+RestoreResult restore(const QString &database,
+                      const QString &source,
+                      QString *keptFile,
+                      Counts *counts,
+                      QString *error);
 
 // Whether any connection has the database open (see restore()).
 bool isInUse(const QString &database);

@@ -60,7 +60,8 @@ QStringList identityColumns(Tdbhouse *db, const QString &table)
                   .arg(table);
         break;
     case Backend::SqlServer:
-        sql = QStringLiteral("select name from sys.identity_columns where object_id=object_id('%1')")
+        sql = QStringLiteral(
+                  "select name from sys.identity_columns where object_id=object_id('%1')")
                   .arg(table);
         break;
     case Backend::Sqlite:
@@ -76,8 +77,8 @@ QStringList identityColumns(Tdbhouse *db, const QString &table)
 
 // The columns both tables hold, in the target's order; *amounts gets those
 // of them that hold floating-point numbers.
-QStringList commonColumns(Tdbhouse *source, Tdbhouse *target, const QString &table,
-                          QStringList *amounts)
+QStringList
+commonColumns(Tdbhouse *source, Tdbhouse *target, const QString &table, QStringList *amounts)
 {
     const QSqlRecord from = source->connection().record(table);
     const QSqlRecord to = target->connection().record(table);
@@ -208,8 +209,11 @@ QStringList nonEmptyTables(Tdbhouse *target, const QStringList &tables)
     return out;
 }
 
-bool migrate(Tdbhouse *source, Tdbhouse *target, const Options &options,
-             QList<TableFigures> *figures, QString *error)
+bool migrate(Tdbhouse *source,
+             Tdbhouse *target,
+             const Options &options,
+             QList<TableFigures> *figures,
+             QString *error)
 {
     QList<TableFigures> dummyFigures;
     if (!figures)
@@ -253,8 +257,8 @@ bool migrate(Tdbhouse *source, Tdbhouse *target, const Options &options,
             if (identityInsert)
                 run(target, QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(table));
             {
-                QSqlQuery rows = run(source, QStringLiteral("select %1 from %2")
-                                                 .arg(columns.join(u','), table));
+                QSqlQuery rows = run(
+                    source, QStringLiteral("select %1 from %2").arg(columns.join(u','), table));
                 BulkWriter writer(target, { table, columns, {} });
                 std::vector<BulkWriter::Value> row(size_t(columns.size()));
                 while (rows.next()) {
@@ -274,9 +278,10 @@ bool migrate(Tdbhouse *source, Tdbhouse *target, const Options &options,
                 run(target, QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(table));
             for (const QString &c : identities) {
                 if (target->backend() == Backend::Postgres)
-                    run(target, QStringLiteral("select setval(pg_get_serial_sequence('%1','%2'), "
-                                               "coalesce(max(%2),0)+1, false) from %1")
-                                    .arg(table, c));
+                    run(target,
+                        QStringLiteral("select setval(pg_get_serial_sequence('%1','%2'), "
+                                       "coalesce(max(%2),0)+1, false) from %1")
+                            .arg(table, c));
                 else if (target->backend() == Backend::SqlServer)
                     run(target, QStringLiteral("DBCC CHECKIDENT('%1', RESEED)").arg(table));
             }

@@ -57,7 +57,10 @@ QStringList nonEmptyTables(Tdbhouse *target, const QStringList &tables);
 
 // Copies; false with the reason in *error (the target unchanged). *figures
 // gets the compared figures of every table, on failure as far as they came.
-bool migrate(Tdbhouse *source, Tdbhouse *target, const Options &options,
-             QList<TableFigures> *figures, QString *error);
+bool migrate(Tdbhouse *source,
+             Tdbhouse *target,
+             const Options &options,
+             QList<TableFigures> *figures,
+             QString *error);
 
 } // namespace DatabaseMigration

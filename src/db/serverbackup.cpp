@@ -18,8 +18,7 @@ namespace {
 
 // Runs a tool with the connection in its environment; its error output
 // becomes *error when it fails.
-bool run(const QString &tool, const ConnectionSettings &s, const QStringList &args,
-         QString *error)
+bool run(const QString &tool, const ConnectionSettings &s, const QStringList &args, QString *error)
 {
     const QString path = findTool(tool);
     if (path.isEmpty()) {
@@ -62,8 +61,8 @@ QString findTool(const QString &name)
     const QString onPath = QStandardPaths::findExecutable(name);
     if (!onPath.isEmpty())
         return onPath;
-    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
-                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList versions
+        = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCollator numeric;
     numeric.setNumericMode(true);
     std::sort(versions.begin(), versions.end(), numeric);
@@ -116,8 +115,8 @@ bool readable(const QString &file, QString *error)
         *error = QStringLiteral("文件不存在：%1").arg(QDir::toNativeSeparators(file));
         return false;
     }
-    if (!run(QStringLiteral("pg_restore"), ConnectionSettings(),
-             { QStringLiteral("--list"), file }, error)) {
+    if (!run(QStringLiteral("pg_restore"), ConnectionSettings(), { QStringLiteral("--list"), file },
+             error)) {
         if (!findTool(QStringLiteral("pg_restore")).isEmpty())
             *error = QStringLiteral("文件 %1 不是 pg_dump 的备份文件。")
                          .arg(QDir::toNativeSeparators(file));
@@ -141,8 +140,7 @@ bool restore(const ConnectionSettings &settings, const QString &file, QString *e
     return run(QStringLiteral("pg_restore"), settings,
                { QStringLiteral("--clean"), QStringLiteral("--if-exists"),
                  QStringLiteral("--no-owner"), QStringLiteral("--single-transaction"),
-                 QStringLiteral("--exit-on-error"), QStringLiteral("-d"), settings.database,
-                 file },
+                 QStringLiteral("--exit-on-error"), QStringLiteral("-d"), settings.database, file },
                error);
 }
 
