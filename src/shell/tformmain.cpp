@@ -1,5 +1,6 @@
 #include "tformmain.h"
 
+#include "databasecare.h"
 #include "helpdocument.h"
 #include "modaldialog.h"
 #include "navigationpanel.h"
@@ -102,6 +103,13 @@ void TFormmain::buildMenu()
         connect(action, &QAction::triggered, this, [this, className] { openTask(className); });
         m_actions.insert(t.className, action);
     }
+    // Copies of the embedded database, under 系统维护.
+    m_care = new DatabaseCare(this, m_settings, m_db);
+    QMenu *&careMenu = menus[QStringLiteral("系统维护")];
+    if (!careMenu)
+        careMenu = menuBar()->addMenu(QStringLiteral("系统维护"));
+    m_care->addActions(careMenu);
+    connect(m_care, &DatabaseCare::mustEnd, this, &QWidget::close);
     QMenu *&helpMenu = menus[QStringLiteral("帮助")];
     if (!helpMenu)
         helpMenu = menuBar()->addMenu(QStringLiteral("帮助"));
@@ -282,6 +290,8 @@ void TFormmain::runLogin()
     login.reset();
     if (!accepted || !session().loginOk)
         close();
+    else
+        m_care->startDailyBackup();
 }
 
 void TFormmain::logOut()

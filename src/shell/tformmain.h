@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class DatabaseCare;
 class NavigationPanel;
 class QAction;
 class QLabel;
@@ -71,6 +72,9 @@ public:
     // The passing note right of the panels ("该功能尚未安装").
     QString notice() const;
 
+    // The daily copy and the 数据备份 / 数据恢复 entries.
+    DatabaseCare *databaseCare() const { return m_care; }
+
     QString helpFile() const { return m_helpFile; }
     void setHelpFile(const QString &path) { m_helpFile = path; }
     void openHelp();
@@ -103,6 +107,7 @@ private:
     QHash<QString, QToolButton *> m_buttons;
     QHash<QString, QPointer<QWidget>> m_references;
     QTimer *m_loginTimer;
+    DatabaseCare *m_care = nullptr;
     QString m_helpFile;
     bool m_loginOnShow = true;
     bool m_shownOnce = false;
