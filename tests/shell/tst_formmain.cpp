@@ -269,11 +269,11 @@ private Q_SLOTS:
                 entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
         }
         QCOMPARE(menus, (QStringList { "基础数据管理", "合同管理", "系统维护", "帮助" }));
-        QCOMPARE(entries,
-                 (QStringList { "商品信息设置", "客户信息表", "其它参数设置", "合同管理",
-                                "合同收款情况管理", "合同应收款查询统计", "合同交货日期查询",
-                                "操作员管理", "-", "数据备份", "数据恢复", "在线帮助", "-",
-                                "退出" }));
+        QCOMPARE(
+            entries,
+            (QStringList { "商品信息设置", "客户信息表", "其它参数设置", "合同管理",
+                           "合同收款情况管理", "合同应收款查询统计", "合同交货日期查询",
+                           "操作员管理", "-", "数据备份", "数据恢复", "在线帮助", "-", "退出" }));
         for (QAction *a : m_main->findChildren<QAction *>())
             QVERIFY2(a->isEnabled() && a->isVisible(), qPrintable(a->text()));
 
