@@ -1,6 +1,7 @@
 #include "ageing.h"
 
 #include "decimal.h"
+#include "otherparams.h"
 #include "query.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -27,14 +28,7 @@ AgeingSettings AgeingSettings::fromSettings(const TGlobal *settings)
 
 std::optional<QList<int>> AgeingSettings::parseEdges(const QString &text)
 {
-    QList<int> edges;
-    const QStringList parts = text.split(u',');
-    for (const QString &part : parts) {
-        const auto days = TextFormat::parseInt32(part.trimmed());
-        if (!days || *days <= 0 || *days > 36500 || (!edges.isEmpty() && *days <= edges.last()))
-            return std::nullopt;
-        edges << *days;
-    }
+    const QList<int> edges = OtherParams::parseAgeingEdges(text);
     if (edges.isEmpty())
         return std::nullopt;
     return edges;

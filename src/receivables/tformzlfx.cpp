@@ -121,7 +121,7 @@ TFormzlfx::TFormzlfx(QWidget *parent)
     EnterKeys::pressOnEnter({ m_buyer, m_from, m_to, m_cutoff }, button(QStringLiteral("统计")));
     m_model->setResult(AgeingResult(), m_settings.bucketTitles());
     for (int c = 0; c < m_model->columnCount(); ++c)
-        m_grid->setColumnWidth(c, c == 0 ? 230 : (c == 1 ? 60 : 110));
+        m_grid->setColumnWidth(c, c == 0 ? 190 : (c == 1 ? 56 : 92));
 }
 
 QPushButton *TFormzlfx::button(const QString &text) const

@@ -81,7 +81,7 @@ TFormgzt::TFormgzt(TFormmain *main, QWidget *parent)
         "QPushButton[tile=\"true\"]:hover { background: #fff6d5; border-color: #e0b84c; }"
         "QPushButton[tile=\"true\"]:pressed { background: #f2dc94; }"
         "QLabel[part=\"caption\"] { color: #555; }"
-        "QLabel[part=\"value\"] { font-size: 14pt; font-weight: bold; color: #1d3c63; }"
+        "QLabel[part=\"value\"] { color: #1d3c63; }"
         "QLabel[part=\"detail\"] { color: #666; }"
         "#ageingBox { background: white; border: 1px solid #b6c6da; border-radius: 4px; }"));
 
@@ -162,8 +162,16 @@ QPushButton *TFormgzt::makeTile(const QString &name, const QString &caption, con
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(10, 6, 10, 6);
     column->setSpacing(2);
+    int height = 12;
     const auto part = [&](const char *kind, const QString &text) {
         auto *label = new QLabel(text);
+        if (qstrcmp(kind, "value") == 0) {
+            QFont big = label->font();
+            big.setPointSizeF(big.pointSizeF() * 1.4);
+            big.setBold(true);
+            label->setFont(big);
+        }
+        height += label->fontMetrics().height() + 2;
         label->setProperty("part", QString::fromLatin1(kind));
         label->setObjectName(QString::fromLatin1(kind));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -172,7 +180,7 @@ QPushButton *TFormgzt::makeTile(const QString &name, const QString &caption, con
     part("caption", caption);
     part("value", QString());
     part("detail", QString());
-    tile->setMinimumHeight(tile->sizeHint().height() + 8);
+    tile->setFixedHeight(height);
     tile->setMinimumWidth(120);
 
     connect(tile, &QPushButton::clicked, this, [this, name] {
@@ -243,7 +251,10 @@ void TFormgzt::showFigures()
     setTile(QStringLiteral("collected"), money(f.collected), countText(f.receiptCount, QStringLiteral("笔收款")));
     setTile(QStringLiteral("owed"), money(f.owed), countText(f.owingCount, QStringLiteral("份合同欠款")));
     setTile(QStringLiteral("overdue"), countText(f.overdueCount, QStringLiteral("份")),
-            QStringLiteral("欠 %1（宽限 %2 天）").arg(money(f.overdueAmount)).arg(f.graceDays));
+            QStringLiteral("欠款 %1").arg(money(f.overdueAmount)));
+    tile(QStringLiteral("overdue"))
+        ->setToolTip(QStringLiteral("欠款未清、交货日期加宽限 %1 天仍早于今天的合同。点击查看应收账龄分析")
+                         .arg(f.graceDays));
     setTile(QStringLiteral("due"), countText(f.dueCount, QStringLiteral("份")),
             QStringLiteral("%1 天内交货（含已过期）").arg(f.dueDays));
     m_ageing->setAmounts(f.ageingTitles, f.ageing);
@@ -254,7 +265,14 @@ void TFormgzt::showCharts()
 {
     const HomeFigures &f = m_figures;
 
-    QChart *months = plainChart(QStringLiteral("近12个月签订与回款"));
+    const QDate firstMonth = HomeFigures::monthStart(
+        m_hasFigures ? f.today : QDate::currentDate()).addMonths(-11);
+    const QDate lastMonth = firstMonth.addMonths(11);
+    QChart *months = plainChart(QStringLiteral("近12个月签订与回款（%1年%2月至%3年%4月）")
+                                    .arg(firstMonth.year())
+                                    .arg(firstMonth.month())
+                                    .arg(lastMonth.year())
+                                    .arg(lastMonth.month()));
     auto *signedSet = new QBarSet(QStringLiteral("签订金额"));
     auto *collectedSet = new QBarSet(QStringLiteral("回款金额"));
     signedSet->setColor(QColor(0x3a, 0x6e, 0xb0));
@@ -263,12 +281,10 @@ void TFormgzt::showCharts()
     double largest = 0;
     if (m_hasFigures) {
         for (const HomeFigures::Month &m : f.months) {
-            *signedSet << m.signedAmount;
-            *collectedSet << m.collected;
-            monthNames << (m.first.month() == 1 || monthNames.isEmpty()
-                               ? QStringLiteral("%1年%2月").arg(m.first.year() % 100).arg(m.first.month())
-                               : QStringLiteral("%1月").arg(m.first.month()));
-            largest = qMax(largest, qMax(m.signedAmount, m.collected));
+            *signedSet << m.signedAmount / 10000;
+            *collectedSet << m.collected / 10000;
+            monthNames << QString::number(m.first.month());
+            largest = qMax(largest, qMax(m.signedAmount, m.collected) / 10000);
         }
     }
     auto *bars = new QBarSeries;
@@ -277,11 +293,12 @@ void TFormgzt::showCharts()
     months->addSeries(bars);
     auto *monthAxis = new QBarCategoryAxis;
     monthAxis->append(monthNames);
+    monthAxis->setTitleText(QStringLiteral("月份"));
     auto *amountAxis = new QValueAxis;
     amountAxis->setLabelFormat(QStringLiteral("%.0f"));
     amountAxis->setRange(0, largest > 0 ? largest * 1.1 : 1);
     amountAxis->applyNiceNumbers();
-    amountAxis->setTitleText(QStringLiteral("元"));
+    amountAxis->setTitleText(QStringLiteral("万元"));
     months->addAxis(monthAxis, Qt::AlignBottom);
     months->addAxis(amountAxis, Qt::AlignLeft);
     bars->attachAxis(monthAxis);
@@ -299,9 +316,9 @@ void TFormgzt::showCharts()
     // The horizontal axis lists from the bottom up: the largest goes last.
     const QList<QPair<QString, double>> top = m_hasFigures ? f.topDebtors : QList<QPair<QString, double>>();
     for (auto it = top.crbegin(); it != top.crend(); ++it) {
-        *owedSet << it->second;
+        *owedSet << it->second / 10000;
         names << shortName(it->first);
-        most = qMax(most, it->second);
+        most = qMax(most, it->second / 10000);
     }
     auto *debtorBars = new QHorizontalBarSeries;
     debtorBars->append(owedSet);
@@ -311,8 +328,9 @@ void TFormgzt::showCharts()
     auto *owedAxis = new QValueAxis;
     owedAxis->setLabelFormat(QStringLiteral("%.0f"));
     owedAxis->setRange(0, most > 0 ? most * 1.1 : 1);
+    owedAxis->setTickCount(5);
     owedAxis->applyNiceNumbers();
-    owedAxis->setTickCount(4);
+    owedAxis->setTitleText(QStringLiteral("万元"));
     debtors->addAxis(nameAxis, Qt::AlignLeft);
     debtors->addAxis(owedAxis, Qt::AlignBottom);
     debtorBars->attachAxis(nameAxis);
