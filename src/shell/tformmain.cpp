@@ -94,8 +94,10 @@ TFormmain::TFormmain(const QList<TaskWindow> &tasks,
 
 TFormmain::~TFormmain()
 {
-    // The task windows go while this window can still hear of it.
+    // The task windows go while this window can still hear of it; closed
+    // ones still waiting for their deletion go with the work area, unheard.
     qDeleteAll(m_workArea->subWindowList());
+    m_destroying = true;
 }
 
 void TFormmain::buildMenu()
@@ -249,6 +251,8 @@ QWidget *TFormmain::openTask(const QString &className)
     // A window going empties its reference (its pointer may still be valid
     // while the window's own destructor runs) and its button's highlight.
     connect(window, &QObject::destroyed, this, [this, className](QObject *gone) {
+        if (m_destroying)
+            return;
         if (static_cast<QObject *>(m_references.value(className).data()) == gone)
             m_references.remove(className);
         showCurrentTask();

@@ -121,4 +121,5 @@ private:
     QString m_helpFile;
     bool m_loginOnShow = true;
     bool m_shownOnce = false;
+    bool m_destroying = false;
 };

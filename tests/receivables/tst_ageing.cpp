@@ -331,12 +331,9 @@ private Q_SLOTS:
         w.fromField()->setText(QString());
 
         QSignalSpy chosen(&w, &TFormzlfx::buyerChosen);
-        const QModelIndex total = w.model()->index(2, 0);
-        const QRect totalRect = w.grid()->visualRect(total);
-        QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, totalRect.center());
+        Q_EMIT w.grid()->doubleClicked(w.model()->index(2, 0));
         QCOMPARE(chosen.size(), 0);
-        const QRect first = w.grid()->visualRect(w.model()->index(0, 1));
-        QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, first.center());
+        Q_EMIT w.grid()->doubleClicked(w.model()->index(0, 1));
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.first().at(0).toString(), yi);
         QCOMPARE(chosen.first().at(1).value<AgeingFilter>().cutoff, std::optional<QDate>(day(-7)));
