@@ -4,6 +4,7 @@
 #include "datefield.h"
 #include "fixture.h"
 #include "gridexport.h"
+#include "otherparams.h"
 #include "readsnapshot.h"
 #include "receivablesqueries.h"
 #include "reportdesigner.h"
@@ -16,6 +17,7 @@
 #include "workbookreader.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -200,6 +202,48 @@ private Q_SLOTS:
         QCOMPARE(s.bucketTitles(), titles);
         QCOMPARE(s.from == AgeingSettings::From::Delivery, delivery);
         QCOMPARE(s.graceDays, graceDays);
+    }
+
+    // "保存" of the receivables settings in 其它参数设置: every value is
+    // checked first; a refused one changes nothing, in memory or in the file.
+    void savingSettings_data()
+    {
+        QTest::addColumn<QString>("grace");
+        QTest::addColumn<QString>("edges");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("storedEdges");
+        QTest::newRow("stored") << " 3 " << "15, 45，90" << QString() << "15,45,90";
+        QTest::newRow("grace not a number")
+            << "三" << "30" << "逾期宽限天数“三”不是 0 到 3650 之间的整数！" << "30,60,90,180";
+        QTest::newRow("grace negative")
+            << "-1" << "30" << "逾期宽限天数“-1”不是 0 到 3650 之间的整数！" << "30,60,90,180";
+        QTest::newRow("edges descending")
+            << "0" << "60,30"
+            << "账龄分段“60,30”无效：请填写由小到大的天数，用逗号分开，例如 30,60,90,180！"
+            << "30,60,90,180";
+        QTest::newRow("edges empty")
+            << "0" << ""
+            << "账龄分段“”无效：请填写由小到大的天数，用逗号分开，例如 30,60,90,180！"
+            << "30,60,90,180";
+    }
+    void savingSettings()
+    {
+        QFETCH(QString, grace);
+        QFETCH(QString, edges);
+        QFETCH(QString, refusal);
+        QFETCH(QString, storedEdges);
+        const QString file = m_dir.filePath(QStringLiteral("saving.ini"));
+        QFile::remove(file);
+        TGlobal g(file);
+        QString message;
+        const bool stored = OtherParams::saveReceivablesSettings(&g, { grace, edges, true }, &message);
+        QCOMPARE(stored, refusal.isEmpty());
+        QCOMPARE(message, refusal);
+        TGlobal reread(file);
+        QCOMPARE(g.ageingEdges, storedEdges);
+        QCOMPARE(reread.ageingEdges, storedEdges);
+        QCOMPARE(reread.ageingFrom, QString(stored ? "jhrq" : "qdrq"));
+        QCOMPARE(reread.overdueGraceDays, QString(stored ? "3" : "0"));
     }
 
     void byBuyerAndAge_data()
