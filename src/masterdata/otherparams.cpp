@@ -161,9 +161,7 @@ QList<int> parseAgeingEdges(const QString &text)
     return edges;
 }
 
-bool saveReceivablesSettings(TGlobal *settings,
-                             const ReceivablesSettings &values,
-                             QString *refusal)
+bool saveReceivablesSettings(TGlobal *settings, const ReceivablesSettings &values, QString *refusal)
 {
     const auto grace = TextFormat::parseInt32(values.graceDays.trimmed());
     if (!grace || *grace < 0 || *grace > 3650) {

@@ -98,10 +98,8 @@ QDateTime dateAt(const Query &q, int row, int column)
 
 } // namespace
 
-AgeingResult read(Tdbhouse *db,
-                  const AgeingFilter &filter,
-                  const AgeingSettings &settings,
-                  const QDate &today)
+AgeingResult
+read(Tdbhouse *db, const AgeingFilter &filter, const AgeingSettings &settings, const QDate &today)
 {
     const SqlDialect &d = db->dialect();
     AgeingResult result;

@@ -77,9 +77,7 @@ namespace Ageing {
 // receipts dated after that day on top: its total less the receipts up to
 // the day. Sums are exact decimals. Reads the state the caller's snapshot
 // shows; failures throw DbError.
-AgeingResult read(Tdbhouse *db,
-                  const AgeingFilter &filter,
-                  const AgeingSettings &settings,
-                  const QDate &today);
+AgeingResult
+read(Tdbhouse *db, const AgeingFilter &filter, const AgeingSettings &settings, const QDate &today);
 
 } // namespace Ageing

@@ -90,7 +90,8 @@ QList<ReportField> fields()
              << ReportField { rowKey("hts", line), QStringLiteral("第%1行合同数").arg(line) }
              << ReportField { rowKey("qk", line), QStringLiteral("第%1行欠款合计").arg(line) };
         for (int b = 1; b <= printedBuckets; ++b)
-            list << ReportField { rowKey(QStringLiteral("zl%1_").arg(b).toLatin1().constData(), line),
+            list << ReportField { rowKey(QStringLiteral("zl%1_").arg(b).toLatin1().constData(),
+                                         line),
                                   QStringLiteral("第%1行账龄%2").arg(line).arg(b) };
         list << ReportField { rowKey("dsk", line), QStringLiteral("第%1行多收款").arg(line) };
     }
@@ -98,7 +99,8 @@ QList<ReportField> fields()
          << ReportField { QStringLiteral("hjhts"), QStringLiteral("合计合同数") }
          << ReportField { QStringLiteral("hjqk"), QStringLiteral("合计欠款") };
     for (int b = 1; b <= printedBuckets; ++b)
-        list << ReportField { QStringLiteral("hjzl%1_").arg(b), QStringLiteral("合计账龄%1").arg(b) };
+        list << ReportField { QStringLiteral("hjzl%1_").arg(b),
+                              QStringLiteral("合计账龄%1").arg(b) };
     list << ReportField { QStringLiteral("hjdsk"), QStringLiteral("合计多收款") };
     return list;
 }

@@ -62,7 +62,8 @@ TFormzlfx::TFormzlfx(QWidget *parent)
     labelled(fields, QStringLiteral("签订日期从"), m_from, 120, 140);
     labelled(fields, QStringLiteral("到"), m_to, 120, 140);
     labelled(fields, QStringLiteral("截止日期"), m_cutoff, 120, 140);
-    m_cutoff->setToolTip(QStringLiteral("只计截止日期当天及以前的收款；空白则计全部收款，账龄算到今天"));
+    m_cutoff->setToolTip(
+        QStringLiteral("只计截止日期当天及以前的收款；空白则计全部收款，账龄算到今天"));
 
     auto *commands = new QHBoxLayout;
     commands->setSpacing(6);
@@ -160,8 +161,8 @@ std::optional<AgeingFilter> TFormzlfx::filter(QString *message) const
     QString problem;
     AgeingFilter f;
     f.buyer = m_buyer->text();
-    f.from = ReceivablesQueries::dateCondition(m_from->text(), QStringLiteral("签订日期从"),
-                                               &problem);
+    f.from
+        = ReceivablesQueries::dateCondition(m_from->text(), QStringLiteral("签订日期从"), &problem);
     if (problem.isEmpty())
         f.to = ReceivablesQueries::dateCondition(m_to->text(), QStringLiteral("签订日期到"),
                                                  &problem);

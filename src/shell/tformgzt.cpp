@@ -24,9 +24,9 @@
 
 namespace {
 
-const QColor ageColours[] = { QColor(0x4c, 0x9a, 0x6a), QColor(0xa8, 0xc6, 0x4e),
-                              QColor(0xf0, 0xc0, 0x40), QColor(0xe8, 0x85, 0x3a),
-                              QColor(0xc8, 0x3c, 0x3c), QColor(0x8a, 0x24, 0x4a) };
+const QColor ageColours[]
+    = { QColor(0x4c, 0x9a, 0x6a), QColor(0xa8, 0xc6, 0x4e), QColor(0xf0, 0xc0, 0x40),
+        QColor(0xe8, 0x85, 0x3a), QColor(0xc8, 0x3c, 0x3c), QColor(0x8a, 0x24, 0x4a) };
 
 QColor ageColour(int bucket)
 {
@@ -239,7 +239,8 @@ void TFormgzt::showFigures()
 {
     const HomeFigures &f = m_figures;
     const QDate today = m_hasFigures ? f.today : QDate::currentDate();
-    m_date->setText(QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+    m_date->setText(
+        QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
     if (!m_hasFigures) {
         for (const char *name : { "signed", "collected", "owed", "overdue", "due" })
             setTile(QString::fromLatin1(name), QStringLiteral("—"), QString());
@@ -247,14 +248,18 @@ void TFormgzt::showFigures()
         showCharts();
         return;
     }
-    setTile(QStringLiteral("signed"), money(f.signedAmount), countText(f.signedCount, QStringLiteral("份合同")));
-    setTile(QStringLiteral("collected"), money(f.collected), countText(f.receiptCount, QStringLiteral("笔收款")));
-    setTile(QStringLiteral("owed"), money(f.owed), countText(f.owingCount, QStringLiteral("份合同欠款")));
+    setTile(QStringLiteral("signed"), money(f.signedAmount),
+            countText(f.signedCount, QStringLiteral("份合同")));
+    setTile(QStringLiteral("collected"), money(f.collected),
+            countText(f.receiptCount, QStringLiteral("笔收款")));
+    setTile(QStringLiteral("owed"), money(f.owed),
+            countText(f.owingCount, QStringLiteral("份合同欠款")));
     setTile(QStringLiteral("overdue"), countText(f.overdueCount, QStringLiteral("份")),
             QStringLiteral("欠款 %1").arg(money(f.overdueAmount)));
     tile(QStringLiteral("overdue"))
-        ->setToolTip(QStringLiteral("欠款未清、交货日期加宽限 %1 天仍早于今天的合同。点击查看应收账龄分析")
-                         .arg(f.graceDays));
+        ->setToolTip(
+            QStringLiteral("欠款未清、交货日期加宽限 %1 天仍早于今天的合同。点击查看应收账龄分析")
+                .arg(f.graceDays));
     setTile(QStringLiteral("due"), countText(f.dueCount, QStringLiteral("份")),
             QStringLiteral("%1 天内交货（含已过期）").arg(f.dueDays));
     m_ageing->setAmounts(f.ageingTitles, f.ageing);
@@ -265,8 +270,8 @@ void TFormgzt::showCharts()
 {
     const HomeFigures &f = m_figures;
 
-    const QDate firstMonth = HomeFigures::monthStart(
-        m_hasFigures ? f.today : QDate::currentDate()).addMonths(-11);
+    const QDate firstMonth
+        = HomeFigures::monthStart(m_hasFigures ? f.today : QDate::currentDate()).addMonths(-11);
     const QDate lastMonth = firstMonth.addMonths(11);
     QChart *months = plainChart(QStringLiteral("近12个月签订与回款（%1年%2月至%3年%4月）")
                                     .arg(firstMonth.year())
@@ -314,7 +319,8 @@ void TFormgzt::showCharts()
     QStringList names;
     double most = 0;
     // The horizontal axis lists from the bottom up: the largest goes last.
-    const QList<QPair<QString, double>> top = m_hasFigures ? f.topDebtors : QList<QPair<QString, double>>();
+    const QList<QPair<QString, double>> top
+        = m_hasFigures ? f.topDebtors : QList<QPair<QString, double>>();
     for (auto it = top.crbegin(); it != top.crend(); ++it) {
         *owedSet << it->second / 10000;
         names << shortName(it->first);
@@ -412,10 +418,13 @@ void AgeingBar::paintEvent(QPaintEvent *)
         p.fillRect(QRect(area.left(), area.top() + (line - 10) / 2 + 1, 10, 10), ageColour(i));
         p.setPen(QColor(0x33, 0x33, 0x33));
         const QRect text = area.adjusted(14, 0, -4, 0);
-        p.drawText(QRect(text.left(), text.top(), text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRect(text.left(), text.top(), text.width(), line),
+                   Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(m_titles.at(i), Qt::ElideRight, text.width()));
-        const QString amount = i < m_amounts.size() ? TFormgzt::money(m_amounts.at(i)) : QStringLiteral("—");
-        p.drawText(QRect(text.left(), text.top() + line, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+        const QString amount
+            = i < m_amounts.size() ? TFormgzt::money(m_amounts.at(i)) : QStringLiteral("—");
+        p.drawText(QRect(text.left(), text.top() + line, text.width(), line),
+                   Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(amount, Qt::ElideRight, text.width()));
     }
 }

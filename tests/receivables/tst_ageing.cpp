@@ -178,13 +178,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("delivery");
         QTest::addColumn<int>("graceDays");
         const QStringList usual { "0-30天", "31-60天", "61-90天", "91-180天", "180天以上" };
-        QTest::newRow("defaults") << "30,60,90,180" << "qdrq" << "0" << usual << false << 0;
+        QTest::newRow("defaults") << "30,60,90,180"
+                                  << "qdrq"
+                                  << "0" << usual << false << 0;
         QTest::newRow("own buckets, delivery date")
-            << " 15, 45 ，365" << "JHRQ" << "7"
-            << QStringList { "0-15天", "16-45天", "46-365天", "365天以上" } << true << 7;
-        QTest::newRow("not ascending") << "30,30,90" << "?" << "-1" << usual << false << 0;
-        QTest::newRow("no number") << "三十" << "" << "x" << usual << false << 0;
-        QTest::newRow("zero") << "0,30" << "qdrq" << "3651" << usual << false << 0;
+            << " 15, 45 ，365"
+            << "JHRQ"
+            << "7" << QStringList { "0-15天", "16-45天", "46-365天", "365天以上" } << true << 7;
+        QTest::newRow("not ascending") << "30,30,90"
+                                       << "?"
+                                       << "-1" << usual << false << 0;
+        QTest::newRow("no number") << "三十"
+                                   << ""
+                                   << "x" << usual << false << 0;
+        QTest::newRow("zero") << "0,30"
+                              << "qdrq"
+                              << "3651" << usual << false << 0;
     }
     void settings()
     {
@@ -212,17 +221,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("edges");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("storedEdges");
-        QTest::newRow("stored") << " 3 " << "15, 45，90" << QString() << "15,45,90";
-        QTest::newRow("grace not a number")
-            << "三" << "30" << "逾期宽限天数“三”不是 0 到 3650 之间的整数！" << "30,60,90,180";
-        QTest::newRow("grace negative")
-            << "-1" << "30" << "逾期宽限天数“-1”不是 0 到 3650 之间的整数！" << "30,60,90,180";
+        QTest::newRow("stored") << " 3 "
+                                << "15, 45，90" << QString() << "15,45,90";
+        QTest::newRow("grace not a number") << "三"
+                                            << "30"
+                                            << "逾期宽限天数“三”不是 0 到 3650 之间的整数！"
+                                            << "30,60,90,180";
+        QTest::newRow("grace negative") << "-1"
+                                        << "30"
+                                        << "逾期宽限天数“-1”不是 0 到 3650 之间的整数！"
+                                        << "30,60,90,180";
         QTest::newRow("edges descending")
-            << "0" << "60,30"
+            << "0"
+            << "60,30"
             << "账龄分段“60,30”无效：请填写由小到大的天数，用逗号分开，例如 30,60,90,180！"
             << "30,60,90,180";
         QTest::newRow("edges empty")
-            << "0" << ""
+            << "0"
+            << ""
             << "账龄分段“”无效：请填写由小到大的天数，用逗号分开，例如 30,60,90,180！"
             << "30,60,90,180";
     }
@@ -236,7 +252,8 @@ private Q_SLOTS:
         QFile::remove(file);
         TGlobal g(file);
         QString message;
-        const bool stored = OtherParams::saveReceivablesSettings(&g, { grace, edges, true }, &message);
+        const bool stored
+            = OtherParams::saveReceivablesSettings(&g, { grace, edges, true }, &message);
         QCOMPARE(stored, refusal.isEmpty());
         QCOMPARE(message, refusal);
         TGlobal reread(file);
@@ -269,17 +286,17 @@ private Q_SLOTS:
                                                    "上海乙方机电有限公司 900 [0,0,200,700,0] 50 2",
                                                    "合计 2100 [1200,0,200,700,0] 50 4",
                                                };
-        QTest::newRow("from the delivery date") << "" << 1 << 1 << 1 << true
-                                                << QStringList {
-                                                       "南京丙方五金厂 600 [600,0,0,0,0] 0 1",
-                                                       "北京甲方贸易有限公司 1200 [0,400,800,0,0] 0 2",
-                                                       "上海乙方机电有限公司 800 [700,0,0,100,0] 50 2",
-                                                       "合计 2600 [1300,400,800,100,0] 50 5",
-                                                   };
-        QTest::newRow("one buyer")
-            << "乙方" << 1 << 1 << 1 << false
-            << QStringList { "上海乙方机电有限公司 800 [0,0,0,100,700] 50 2",
-                             "合计 800 [0,0,0,100,700] 50 2" };
+        QTest::newRow("from the delivery date")
+            << "" << 1 << 1 << 1 << true
+            << QStringList {
+                   "南京丙方五金厂 600 [600,0,0,0,0] 0 1",
+                   "北京甲方贸易有限公司 1200 [0,400,800,0,0] 0 2",
+                   "上海乙方机电有限公司 800 [700,0,0,100,0] 50 2",
+                   "合计 2600 [1300,400,800,100,0] 50 5",
+               };
+        QTest::newRow("one buyer") << "乙方" << 1 << 1 << 1 << false
+                                   << QStringList { "上海乙方机电有限公司 800 [0,0,0,100,700] 50 2",
+                                                    "合计 800 [0,0,0,100,700] 50 2" };
         QTest::newRow("signing dates") << "" << -100 << -20 << 1 << false
                                        << QStringList {
                                               "北京甲方贸易有限公司 1200 [800,400,0,0,0] 0 2",
@@ -352,9 +369,10 @@ private Q_SLOTS:
         QCOMPARE(w.statusText(QStringLiteral("买方数")), QStringLiteral("3"));
 
         w.grid()->sortByColumn(2, Qt::DescendingOrder);
-        QCOMPARE(gridRows(w.grid()),
-                 QStringList({ jia + "|2|1200|800|400|0|0|0|0", yi + "|2|800|0|0|0|100|700|50",
-                               bing + "|1|600|600|0|0|0|0|0", "合计|5|2600|1400|400|0|100|700|50" }));
+        QCOMPARE(
+            gridRows(w.grid()),
+            QStringList({ jia + "|2|1200|800|400|0|0|0|0", yi + "|2|800|0|0|0|100|700|50",
+                          bing + "|1|600|600|0|0|0|0|0", "合计|5|2600|1400|400|0|100|700|50" }));
         w.grid()->sortByColumn(8, Qt::DescendingOrder);
         QCOMPARE(w.buyerAt(0), yi);
         QCOMPARE(w.buyerAt(3), QString());
@@ -393,7 +411,8 @@ private Q_SLOTS:
         QCOMPARE(book.rowCount(), 4);
         QCOMPARE(book.row(0), w.model()->titles());
         QCOMPARE(book.row(1), QStringList({ yi, "2", "900", "0", "0", "200", "700", "0", "50" }));
-        QCOMPARE(book.row(3), QStringList({ "合计", "4", "2100", "1200", "0", "200", "700", "0", "50" }));
+        QCOMPARE(book.row(3),
+                 QStringList({ "合计", "4", "2100", "1200", "0", "200", "700", "0", "50" }));
 
         QString error;
         std::unique_ptr<ReportPreview> preview(w.createPreview(&error));

@@ -122,9 +122,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("days");
         QTest::addColumn<int>("overdue");
         QTest::addColumn<int>("due");
-        QTest::newRow("no grace") << "0" << "0" << 2 << 3;
-        QTest::newRow("long grace") << "6" << "11" << 0 << 5;
-        QTest::newRow("nonsense counts as none") << "abc" << "x" << 2 << 3;
+        QTest::newRow("no grace") << "0"
+                                  << "0" << 2 << 3;
+        QTest::newRow("long grace") << "6"
+                                    << "11" << 0 << 5;
+        QTest::newRow("nonsense counts as none") << "abc"
+                                                 << "x" << 2 << 3;
     }
     void settingsChangeFigures()
     {
@@ -150,15 +153,19 @@ private Q_SLOTS:
         main.show();
         QVERIFY(main.isHomeShown());
         QVERIFY(!main.home()->hasFigures());
-        QCOMPARE(main.home()->tile(QStringLiteral("owed"))->findChild<QLabel *>(
-                     QStringLiteral("value"))->text(),
+        QCOMPARE(main.home()
+                     ->tile(QStringLiteral("owed"))
+                     ->findChild<QLabel *>(QStringLiteral("value"))
+                     ->text(),
                  QStringLiteral("—"));
 
         session().loginOk = true;
         QVERIFY(main.home()->refresh());
         QCOMPARE(main.home()->figures().owed, 2270.0);
-        QCOMPARE(main.home()->tile(QStringLiteral("owed"))->findChild<QLabel *>(
-                     QStringLiteral("value"))->text(),
+        QCOMPARE(main.home()
+                     ->tile(QStringLiteral("owed"))
+                     ->findChild<QLabel *>(QStringLiteral("value"))
+                     ->text(),
                  QStringLiteral("2,270.00"));
 
         QVERIFY(main.openTask(QStringLiteral("TFormzlfx")));
