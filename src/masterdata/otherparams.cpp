@@ -2,6 +2,7 @@
 
 #include "query.h"
 #include "tdbhouse.h"
+#include "textformat.h"
 #include "tglobal.h"
 #include "transaction.h"
 
@@ -135,6 +136,63 @@ bool savePriceMemory(TGlobal *settings, const QString &value, QString *refusal)
         return false;
     }
     return true;
+}
+
+ReceivablesSettings receivablesSettings(const TGlobal *settings)
+{
+    ReceivablesSettings r;
+    r.graceDays = settings->overdueGraceDays;
+    r.ageingEdges = settings->ageingEdges;
+    r.fromDelivery
+        = settings->ageingFrom.trimmed().compare(QLatin1String("jhrq"), Qt::CaseInsensitive) == 0;
+    return r;
+}
+
+QList<int> parseAgeingEdges(const QString &text)
+{
+    QList<int> edges;
+    const QStringList parts = QString(text).replace(u'，', u',').split(u',');
+    for (const QString &part : parts) {
+        const auto days = TextFormat::parseInt32(part.trimmed());
+        if (!days || *days <= 0 || *days > 36500 || (!edges.isEmpty() && *days <= edges.last()))
+            return {};
+        edges << *days;
+    }
+    return edges;
+}
+
+bool saveReceivablesSettings(TGlobal *settings, const ReceivablesSettings &values, QString *refusal)
+{
+    const auto grace = TextFormat::parseInt32(values.graceDays.trimmed());
+    if (!grace || *grace < 0 || *grace > 3650) {
+        if (refusal)
+            *refusal = QStringLiteral("逾期宽限天数“%1”不是 0 到 3650 之间的整数！")
+                           .arg(values.graceDays);
+        return false;
+    }
+    const QList<int> edges = parseAgeingEdges(values.ageingEdges);
+    if (edges.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("账龄分段“%1”无效：请填写由小到大的天数，用逗号分开，"
+                                      "例如 30,60,90,180！")
+                           .arg(values.ageingEdges);
+        return false;
+    }
+    QStringList edgeTexts;
+    for (int e : edges)
+        edgeTexts << QString::number(e);
+
+    const ReceivablesSettings old = receivablesSettings(settings);
+    const QString oldFrom = settings->ageingFrom;
+    settings->overdueGraceDays = QString::number(*grace);
+    settings->ageingEdges = edgeTexts.join(u',');
+    settings->ageingFrom = values.fromDelivery ? QStringLiteral("jhrq") : QStringLiteral("qdrq");
+    if (settings->save())
+        return true;
+    settings->overdueGraceDays = old.graceDays;
+    settings->ageingEdges = old.ageingEdges;
+    settings->ageingFrom = oldFrom;
+    return false;
 }
 
 } // namespace OtherParams

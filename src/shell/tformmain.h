@@ -17,6 +17,8 @@ class QToolButton;
 class Tdbhouse;
 class TGlobal;
 class Tloginfm;
+class TFormgzt;
+class QStackedWidget;
 
 // The main window "合同管理系统": menu, side panel and status bar around the
 // work area that holds the one open task window. It asks for the login one
@@ -53,6 +55,13 @@ public:
     QList<QWidget *> openWindows() const;
 
     QMdiArea *workArea() const { return m_workArea; }
+    // The home screen "工作台", shown in the work area's place while no task
+    // window is open.
+    TFormgzt *home() const { return m_home; }
+    bool isHomeShown() const;
+    // "工作台": closes every task window (as opening one does) and shows the
+    // home screen; false when a window refuses to close.
+    bool showHome();
     NavigationPanel *navigation() const { return m_navigation; }
     // The menu action of a window class ("act" + class name is its object name).
     QAction *taskAction(const QString &className) const;
@@ -94,11 +103,17 @@ private:
     const TaskWindow *task(const QString &className) const;
     // Highlights the side-panel button of the open task window.
     void showCurrentTask();
+    // Shows the home screen when no task window is left open.
+    void showHomeWhenIdle();
 
     QList<TaskWindow> m_tasks;
     TGlobal *m_settings;
     Tdbhouse *m_db;
     QMdiArea *m_workArea;
+    QStackedWidget *m_stack;
+    TFormgzt *m_home;
+    QAction *m_homeAction = nullptr;
+    QToolButton *m_homeButton = nullptr;
     NavigationPanel *m_navigation;
     QList<QLabel *> m_panels;
     QLabel *m_notice;
@@ -111,4 +126,5 @@ private:
     QString m_helpFile;
     bool m_loginOnShow = true;
     bool m_shownOnce = false;
+    bool m_destroying = false;
 };
