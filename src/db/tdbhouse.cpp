@@ -178,6 +178,7 @@ void Tdbhouse::close()
 {
     m_failedStatements.clear();
     m_wasOpen = false;
+    m_historyTable = -1;
     if (!m_guardedFile.isEmpty()) {
         DatabaseFiles::remove(m_guardedFile);
         m_guardedFile.clear();
@@ -300,4 +301,16 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
     }
     m_dialect = SqlDialect::prepare(s.backend, db);
     return true;
+}
+
+bool Tdbhouse::hasHistoryTable()
+{
+    if (m_historyTable < 0) {
+        m_historyTable = 0;
+        for (const QString &t : connection().tables(QSql::Tables)) {
+            if (t.compare(QLatin1String("h_xgjl"), Qt::CaseInsensitive) == 0)
+                m_historyTable = 1;
+        }
+    }
+    return m_historyTable == 1;
 }
