@@ -214,6 +214,15 @@ Values read(Tdbhouse *db, const QString &table, const QString &where, const QVar
     return v;
 }
 
+QString valueOf(const Values &values, const QString &column)
+{
+    for (const auto &[name, value] : values) {
+        if (name == column)
+            return value;
+    }
+    return QString();
+}
+
 Fields compare(const QString &table, const Values &before, const Values &after)
 {
     QHash<QString, QString> old;

@@ -47,6 +47,9 @@ Values read(Tdbhouse *db,
             const QString &where,
             const QVariantHash &params);
 
+// The value of a column in a reading; empty when it has none.
+QString valueOf(const Values &values, const QString &column);
+
 // The fields that differ between two readings of a record, labelled for the
 // table; an empty side stands for the record not being stored. The password
 // column never shows its values: a change reads "已修改".
