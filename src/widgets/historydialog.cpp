@@ -33,7 +33,7 @@ HistoryDialog::HistoryDialog(Tdbhouse *db, const QString &table, const QString &
     for (const ChangeLog::Entry &e : ChangeLog::history(db, table, key)) {
         ChangeLog::Fields fields = ChangeLog::fromText(e.text);
         if (fields.isEmpty())
-            fields.append({});
+            fields.append(ChangeLog::Field());
         for (const ChangeLog::Field &f : std::as_const(fields)) {
             m_grid->insertRow(row);
             const QStringList cells { TextFormat::dateTime(e.when), e.operatorCode, e.machine,

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -373,7 +374,8 @@ private Q_SLOTS:
                 QVERIFY2(e.text.split(u'\n').contains(texts[i]), qPrintable(e.text));
             QCOMPARE(e.operatorCode, session().operatorCode);
             QVERIFY(e.when.isValid());
-            QVERIFY(e.when.secsTo(QDateTime::currentDateTime()) < 3600);
+            QVERIFY2(std::abs(e.when.secsTo(QDateTime::currentDateTime())) < 3600,
+                     qPrintable(e.when.toString(Qt::ISODateWithMs)));
             // A password's hash never reaches the history.
             QVERIFY2(!e.text.contains(QLatin1String("$")), qPrintable(e.text));
         }
