@@ -4,6 +4,8 @@
 //   hetong-admin check     connects and reports what is missing; for the
 //                          embedded database SQLite's quick_check first
 //   hetong-admin demo N    adds sample data for about N contracts
+//   hetong-admin upgrade   adds what an older database lacks (the change
+//                          history), keeping its data
 //   hetong-admin reset-password CODE
 //                          gives the operator CODE (admin, whose password is
 //                          lost) a new password, read twice from standard input
@@ -23,6 +25,7 @@
 // reset-password); no password is ever taken from the command line.
 
 #include "backupcommands.h"
+#include "changelog.h"
 #include "connectionsettings.h"
 #include "databasesetup.h"
 #include "dberror.h"
@@ -32,6 +35,8 @@
 #include "query.h"
 #include "tdbhouse.h"
 #include "tglobal.h"
+#include "transaction.h"
+#include "upgradecommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -166,6 +171,8 @@ int resetPassword(Tdbhouse &db, const QString &code)
             err(QStringLiteral("密码必须为数字值,且最长不超过7位！密码未修改。"));
             return 1;
         }
+        Transaction tx(&db);
+        ChangeLog::requireTable(&db);
         q->prepare(QStringLiteral("update userk set pd=:pd where dm=:dm"));
         q->setParam(QStringLiteral("pd"), PasswordHash::hash(*first));
         q->setParam(QStringLiteral("dm"), stored);
@@ -173,6 +180,10 @@ int resetPassword(Tdbhouse &db, const QString &code)
             err(QStringLiteral("操作员“%1”已不存在，密码未修改。").arg(stored));
             return 1;
         }
+        ChangeLog::write(&db, QStringLiteral("userk"), stored, ChangeLog::Action::Change,
+                         { { ChangeLog::label(QStringLiteral("userk"), QStringLiteral("pd")),
+                             QString(), QStringLiteral("已修改"), true } });
+        tx.commit();
     } catch (const DbError &e) {
         err(QStringLiteral("重设密码失败：%1").arg(e.message()));
         return 1;
@@ -314,7 +325,7 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("command"),
-        QStringLiteral("init-db | check | demo N | reset-password CODE | backup [FILE] | "
+        QStringLiteral("init-db | check | upgrade | demo N | reset-password CODE | backup [FILE] | "
                        "restore FILE | migrate --to DRIVER"));
     const QCommandLineOption settingsOpt(QStringLiteral("settings"), QStringLiteral("设置文件"),
                                          QStringLiteral("file"));
@@ -361,7 +372,7 @@ int main(int argc, char *argv[])
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     if (command != QLatin1String("init-db") && command != QLatin1String("check")
-        && command != QLatin1String("demo")
+        && command != QLatin1String("demo") && command != QLatin1String("upgrade")
         && !(command == QLatin1String("reset-password") && args.size() == 2)
         && !(command == QLatin1String("backup") && args.size() <= 2)
         && !(command == QLatin1String("restore") && args.size() == 2)
@@ -427,6 +438,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(passwordStdinOpt))
         cs.password = readLine().value_or(QString());
 
+    ChangeLog::setProcessOperator(QStringLiteral("hetong-admin"));
     Tdbhouse db(QStringLiteral("admin"));
     QString error;
     // The embedded file where the client would open it: in the data folder,
@@ -493,6 +505,17 @@ int main(int argc, char *argv[])
             return 1;
         }
         return BackupCommands::migrate(&db, *target);
+    }
+    if (command == QLatin1String("upgrade")) {
+        if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
+            err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
+            return 1;
+        }
+        if (!db.openConnection(cs, &error)) {
+            err(QStringLiteral("无法连接数据库：%1").arg(error));
+            return 1;
+        }
+        return runUpgrade(db);
     }
     if (command == QLatin1String("reset-password")) {
         if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {

@@ -1,5 +1,6 @@
 #include "demodata.h"
 
+#include "changelog.h"
 #include "dberror.h"
 #include "pinyin.h"
 #include "query.h"
@@ -208,6 +209,7 @@ Counts fill(Tdbhouse *db, int contractCount, unsigned seed)
     const QDate today = QDate::currentDate();
 
     Transaction tx(db);
+    ChangeLog::requireTable(db);
 
     // Customers.
     struct Customer
@@ -410,6 +412,16 @@ Counts fill(Tdbhouse *db, int contractCount, unsigned seed)
         { QStringLiteral("wtdbr"), QStringLiteral("qyfzr"), QStringLiteral("lxdh") });
     contactIns.insert(
         { QStringLiteral("陈晓东"), QStringLiteral("刘建国"), QStringLiteral("13905718888") });
+
+    // The history names each table filled once, with its rows.
+    const QString key = QStringLiteral("示例数据");
+    ChangeLog::writeImport(db, QStringLiteral("h_khxxb"), key, counts.customers);
+    ChangeLog::writeImport(db, QStringLiteral("h_spmcb"), key, counts.goods);
+    ChangeLog::writeImport(db, QStringLiteral("h_htb"), key, counts.contracts);
+    ChangeLog::writeImport(db, QStringLiteral("h_hkb"), key, counts.receipts);
+    ChangeLog::writeImport(db, QStringLiteral("h_zyb"), key, notes.size());
+    ChangeLog::writeImport(db, QStringLiteral("x_zyb"), key, phrases.size());
+    ChangeLog::writeImport(db, QStringLiteral("h_cjxx"), key, 1);
 
     tx.commit();
     return counts;

@@ -1,5 +1,6 @@
 #include "otherparams.h"
 
+#include "changelog.h"
 #include "query.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -47,6 +48,10 @@ SellerContact sellerContact(Tdbhouse *db)
 void saveSellerContact(Tdbhouse *db, const SellerContact &contact)
 {
     Transaction tx(db);
+    ChangeLog::requireTable(db);
+    const auto stored = [db] { return ChangeLog::read(db, QStringLiteral("h_cjxx"),
+                                                      QStringLiteral("1=1"), {}); };
+    const ChangeLog::Values before = stored();
     Query *q = db->qup;
     q->prepare(QStringLiteral("delete from h_cjxx "));
     q->exec();
@@ -57,6 +62,8 @@ void saveSellerContact(Tdbhouse *db, const SellerContact &contact)
     q->setParam(QStringLiteral("qyfzr"), contact.qyfzr);
     q->setParam(QStringLiteral("lxdh"), contact.lxdh);
     q->exec();
+    ChangeLog::writeChange(db, QStringLiteral("h_cjxx"), QStringLiteral("卖方联系人"), before,
+                           stored());
     tx.commit();
 }
 
@@ -75,20 +82,36 @@ bool addNote(Tdbhouse *db, const QString &text, QString *refusal)
             *refusal = QStringLiteral("注意事项名称不能为空！");
         return false;
     }
-    Query *q = db->qin;
-    q->prepare(QStringLiteral("insert into h_zyb(zy) values(:zy)"));
-    q->setParam(QStringLiteral("zy"), text);
-    q->exec();
+    {
+        Transaction tx(db);
+        ChangeLog::requireTable(db);
+        Query *q = db->qin;
+        q->prepare(QStringLiteral("insert into h_zyb(zy) values(:zy)"));
+        q->setParam(QStringLiteral("zy"), text);
+        q->exec();
+        ChangeLog::writeChange(db, QStringLiteral("h_zyb"), text, {},
+                               { { QStringLiteral("zy"), text } });
+        tx.commit();
+    }
     openNotes(db);
     return true;
 }
 
 void deleteNote(Tdbhouse *db, qint64 iid)
 {
-    Query *q = db->qup;
-    q->prepare(QStringLiteral("delete from h_zyb where iid= :iid "));
-    q->setParam(QStringLiteral("iid"), iid);
-    q->exec();
+    {
+        Transaction tx(db);
+        ChangeLog::requireTable(db);
+        const ChangeLog::Values before = ChangeLog::read(
+            db, QStringLiteral("h_zyb"), QStringLiteral("iid= :iid"), { { QStringLiteral("iid"), iid } });
+        Query *q = db->qup;
+        q->prepare(QStringLiteral("delete from h_zyb where iid= :iid "));
+        q->setParam(QStringLiteral("iid"), iid);
+        q->exec();
+        ChangeLog::writeChange(db, QStringLiteral("h_zyb"),
+                               ChangeLog::valueOf(before, QStringLiteral("zy")), before, {});
+        tx.commit();
+    }
     openNotes(db);
 }
 
@@ -103,10 +126,19 @@ void searchPhrases(Query *q, const QString &text)
 
 void deletePhrase(Tdbhouse *db, Query *q, qint64 iid)
 {
-    Query *d = db->qup;
-    d->prepare(QStringLiteral("delete from x_zyb where iid= :iid "));
-    d->setParam(QStringLiteral("iid"), iid);
-    d->exec();
+    {
+        Transaction tx(db);
+        ChangeLog::requireTable(db);
+        const ChangeLog::Values before = ChangeLog::read(
+            db, QStringLiteral("x_zyb"), QStringLiteral("iid= :iid"), { { QStringLiteral("iid"), iid } });
+        Query *d = db->qup;
+        d->prepare(QStringLiteral("delete from x_zyb where iid= :iid "));
+        d->setParam(QStringLiteral("iid"), iid);
+        d->exec();
+        ChangeLog::writeChange(db, QStringLiteral("x_zyb"),
+                               ChangeLog::valueOf(before, QStringLiteral("zymc")), before, {});
+        tx.commit();
+    }
     // Same statement, same values: the list shows what is left.
     q->close();
     q->open();
