@@ -194,6 +194,14 @@ bool TFormzlfx::runQuery()
         }
         m_shown = *f;
         m_model->setResult(result, m_settings.bucketTitles());
+        // The bold total row is the widest figure: grow a column to show it
+        // whole, never narrower than it is.
+        for (int c = 1; c < m_model->columnCount(); ++c) {
+            const int least = m_grid->columnWidth(c);
+            m_grid->resizeColumnToContents(c);
+            if (m_grid->columnWidth(c) < least)
+                m_grid->setColumnWidth(c, least);
+        }
         const QHeaderView *header = m_grid->horizontalHeader();
         if (header->sortIndicatorSection() >= 0)
             m_model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
