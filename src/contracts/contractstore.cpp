@@ -140,6 +140,8 @@ public:
         ChangeLog::Values before;
         if (m_request.mode == Mode::Change) {
             before = stored();
+            // The editor does not hold the completed mark: it stays as stored.
+            const QVariant completed = storedCompletedMark();
             // Deleting the row holds the contract: a receipt another client
             // is storing for it is committed before its receipts are read
             // below, and one that comes later waits for this save.
@@ -150,6 +152,8 @@ public:
             if (auto r = keepDeposit(v))
                 return *r;
             insertContract(v, m_f.zddjh, m_f.htbh);
+            if (!completed.isNull())
+                keepCompletedMark(completed);
         } else {
             const QString drawn = m_f.zddjh;
             const QString typed = m_f.htbh;
@@ -240,6 +244,24 @@ private:
         if (m_f.htbh == m_f.zddjh)
             m_f.htbh = fresh;
         m_f.zddjh = fresh;
+    }
+
+    QVariant storedCompletedMark()
+    {
+        Query *q = m_db->qcx;
+        q->prepare(QStringLiteral("select sfwc from h_htb where zddjh= :zddjh and iid= :iid "));
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
+        q->setParam(QStringLiteral("iid"), m_request.loadedIid);
+        return q->scalar();
+    }
+
+    void keepCompletedMark(const QVariant &completed)
+    {
+        Query *q = m_db->qup;
+        q->prepare(QStringLiteral("update h_htb set sfwc= :sfwc where zddjh= :zddjh "));
+        q->setParam(QStringLiteral("sfwc"), completed.toString());
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
+        q->exec();
     }
 
     bool deleteLoadedRow()
