@@ -249,8 +249,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("合同管理系统数据库管理工具"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("init-db | check | upgrade | demo N | reset-password CODE"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("init-db | check | upgrade | demo N | reset-password CODE"));
     const QCommandLineOption settingsOpt(QStringLiteral("settings"), QStringLiteral("设置文件"),
                                          QStringLiteral("file"));
     const QCommandLineOption driverOpt(QStringLiteral("driver"),

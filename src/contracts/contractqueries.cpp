@@ -61,15 +61,15 @@ void deleteContract(Tdbhouse *db, qint64 iid)
 {
     Transaction tx(db);
     ChangeLog::requireTable(db);
-    const ChangeLog::Values was = ChangeLog::read(db, QStringLiteral("h_htb"),
-                                                  QStringLiteral("iid= :iid"),
-                                                  { { QStringLiteral("iid"), iid } });
+    const ChangeLog::Values was
+        = ChangeLog::read(db, QStringLiteral("h_htb"), QStringLiteral("iid= :iid"),
+                          { { QStringLiteral("iid"), iid } });
     Query *q = db->qup;
     q->prepare(QStringLiteral("delete from h_htb where iid= :iid "));
     q->setParam(QStringLiteral("iid"), iid);
     q->exec();
-    ChangeLog::writeChange(db, QStringLiteral("h_htb"), ChangeLog::valueOf(was, QStringLiteral("zddjh")),
-                           was, {});
+    ChangeLog::writeChange(db, QStringLiteral("h_htb"),
+                           ChangeLog::valueOf(was, QStringLiteral("zddjh")), was, {});
     tx.commit();
 }
 

@@ -340,10 +340,10 @@ private:
         q->setParam(QStringLiteral("old"), from);
         q->exec();
         for (const QString &zddh : moved) {
-            ChangeLog::write(m_db, receiptTable(), zddh, ChangeLog::Action::Change,
-                             { { ChangeLog::label(receiptTable(), QStringLiteral("htbh")), from,
-                                 m_f.htbh } },
-                             m_operator);
+            ChangeLog::write(
+                m_db, receiptTable(), zddh, ChangeLog::Action::Change,
+                { { ChangeLog::label(receiptTable(), QStringLiteral("htbh")), from, m_f.htbh } },
+                m_operator);
         }
     }
 
@@ -412,22 +412,22 @@ private:
 
     void insertDeposit(const Converted &v)
     {
-        const QString number = DocNumber::insertWithNumber(m_db, DocNumber::Kind::Receipt, {}, [&](const QString &number) {
-            Query *q = m_db->qin;
-            q->prepare(QStringLiteral(
-                "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"
-                " values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz,:xcrq)"));
-            q->setParam(QStringLiteral("zddh"), number);
-            q->setParam(QStringLiteral("sddh"), QStringLiteral(""));
-            q->setParam(QStringLiteral("htbh"), m_f.htbh);
-            q->setParam(QStringLiteral("zy"), depositNote());
-            setDepositValues(q, v);
-            q->setParam(QStringLiteral("bz"), receiptRemark());
-            q->setParam(QStringLiteral("xcrq"), QVariant(QMetaType::fromType<QDateTime>()));
-            q->exec();
-        });
-        ChangeLog::writeChange(m_db, receiptTable(), number, {}, storedReceipt(number),
-                               m_operator);
+        const QString number = DocNumber::insertWithNumber(
+            m_db, DocNumber::Kind::Receipt, {}, [&](const QString &number) {
+                Query *q = m_db->qin;
+                q->prepare(QStringLiteral(
+                    "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"
+                    " values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz,:xcrq)"));
+                q->setParam(QStringLiteral("zddh"), number);
+                q->setParam(QStringLiteral("sddh"), QStringLiteral(""));
+                q->setParam(QStringLiteral("htbh"), m_f.htbh);
+                q->setParam(QStringLiteral("zy"), depositNote());
+                setDepositValues(q, v);
+                q->setParam(QStringLiteral("bz"), receiptRemark());
+                q->setParam(QStringLiteral("xcrq"), QVariant(QMetaType::fromType<QDateTime>()));
+                q->exec();
+            });
+        ChangeLog::writeChange(m_db, receiptTable(), number, {}, storedReceipt(number), m_operator);
     }
 
     Tdbhouse *m_db;

@@ -64,9 +64,8 @@ TFormxzhtr::TFormxzhtr(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
-    for (QPushButton *b :
-         { m_resetButton, m_printButton, m_saveButton, m_closeButton, m_designButton,
-           m_historyButton })
+    for (QPushButton *b : { m_resetButton, m_printButton, m_saveButton, m_closeButton,
+                            m_designButton, m_historyButton })
         buttons->addWidget(b);
     buttons->addStretch();
 

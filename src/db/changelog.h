@@ -42,10 +42,7 @@ using Values = QList<QPair<QString, QString>>;
 // The first row of table that matches where (a condition with named
 // parameters); empty when there is none. Identity columns (iid) are left
 // out: a replaced row gets a new one without any value changing.
-Values read(Tdbhouse *db,
-            const QString &table,
-            const QString &where,
-            const QVariantHash &params);
+Values read(Tdbhouse *db, const QString &table, const QString &where, const QVariantHash &params);
 
 // The value of a column in a reading; empty when it has none.
 QString valueOf(const Values &values, const QString &column);

@@ -48,8 +48,8 @@ void saveSellerContact(Tdbhouse *db, const SellerContact &contact)
 {
     Transaction tx(db);
     ChangeLog::requireTable(db);
-    const auto stored = [db] { return ChangeLog::read(db, QStringLiteral("h_cjxx"),
-                                                      QStringLiteral("1=1"), {}); };
+    const auto stored
+        = [db] { return ChangeLog::read(db, QStringLiteral("h_cjxx"), QStringLiteral("1=1"), {}); };
     const ChangeLog::Values before = stored();
     Query *q = db->qup;
     q->prepare(QStringLiteral("delete from h_cjxx "));
@@ -101,8 +101,9 @@ void deleteNote(Tdbhouse *db, qint64 iid)
     {
         Transaction tx(db);
         ChangeLog::requireTable(db);
-        const ChangeLog::Values before = ChangeLog::read(
-            db, QStringLiteral("h_zyb"), QStringLiteral("iid= :iid"), { { QStringLiteral("iid"), iid } });
+        const ChangeLog::Values before
+            = ChangeLog::read(db, QStringLiteral("h_zyb"), QStringLiteral("iid= :iid"),
+                              { { QStringLiteral("iid"), iid } });
         Query *q = db->qup;
         q->prepare(QStringLiteral("delete from h_zyb where iid= :iid "));
         q->setParam(QStringLiteral("iid"), iid);
@@ -128,8 +129,9 @@ void deletePhrase(Tdbhouse *db, Query *q, qint64 iid)
     {
         Transaction tx(db);
         ChangeLog::requireTable(db);
-        const ChangeLog::Values before = ChangeLog::read(
-            db, QStringLiteral("x_zyb"), QStringLiteral("iid= :iid"), { { QStringLiteral("iid"), iid } });
+        const ChangeLog::Values before
+            = ChangeLog::read(db, QStringLiteral("x_zyb"), QStringLiteral("iid= :iid"),
+                              { { QStringLiteral("iid"), iid } });
         Query *d = db->qup;
         d->prepare(QStringLiteral("delete from x_zyb where iid= :iid "));
         d->setParam(QStringLiteral("iid"), iid);

@@ -63,9 +63,9 @@ void keepNotePhrase(Tdbhouse *db, const QString &note)
     ins->prepare(QStringLiteral("insert into x_zyb(zymc) values(:zymc)"));
     ins->setParam(QStringLiteral("zymc"), note);
     ins->exec();
-    ChangeLog::write(db, QStringLiteral("x_zyb"), note, ChangeLog::Action::Add,
-                     { { ChangeLog::label(QStringLiteral("x_zyb"), QStringLiteral("zymc")),
-                         QString(), note } });
+    ChangeLog::write(
+        db, QStringLiteral("x_zyb"), note, ChangeLog::Action::Add,
+        { { ChangeLog::label(QStringLiteral("x_zyb"), QStringLiteral("zymc")), QString(), note } });
 }
 
 } // namespace

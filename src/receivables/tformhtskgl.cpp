@@ -336,8 +336,7 @@ void TFormhtskgl::showReceiptHistory()
         showContractHistory();
         return;
     }
-    HistoryDialog::show(db, QStringLiteral("h_hkb"), receipts->text(QStringLiteral("zddh")),
-                        this);
+    HistoryDialog::show(db, QStringLiteral("h_hkb"), receipts->text(QStringLiteral("zddh")), this);
 }
 
 void TFormhtskgl::deleteReceipt()

@@ -11,15 +11,18 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-HistoryDialog::HistoryDialog(Tdbhouse *db, const QString &table, const QString &key, QWidget *parent)
+HistoryDialog::HistoryDialog(Tdbhouse *db,
+                             const QString &table,
+                             const QString &key,
+                             QWidget *parent)
     : QDialog(parent)
     , m_grid(new QTableWidget(this))
 {
     setObjectName(QStringLiteral("HistoryDialog"));
     setWindowTitle(QStringLiteral("修改记录 - %1 %2").arg(ChangeLog::tableLabel(table), key));
-    const QStringList titles { QStringLiteral("时间"),   QStringLiteral("操作员"),
-                               QStringLiteral("机器"),   QStringLiteral("操作"),
-                               QStringLiteral("字段"),   QStringLiteral("原值"),
+    const QStringList titles { QStringLiteral("时间"), QStringLiteral("操作员"),
+                               QStringLiteral("机器"), QStringLiteral("操作"),
+                               QStringLiteral("字段"), QStringLiteral("原值"),
                                QStringLiteral("新值") };
     m_grid->setColumnCount(int(titles.size()));
     m_grid->setHorizontalHeaderLabels(titles);
@@ -36,8 +39,13 @@ HistoryDialog::HistoryDialog(Tdbhouse *db, const QString &table, const QString &
             fields.append(ChangeLog::Field());
         for (const ChangeLog::Field &f : std::as_const(fields)) {
             m_grid->insertRow(row);
-            const QStringList cells { TextFormat::dateTime(e.when), e.operatorCode, e.machine,
-                                      e.action, f.name, f.before, f.after };
+            const QStringList cells { TextFormat::dateTime(e.when),
+                                      e.operatorCode,
+                                      e.machine,
+                                      e.action,
+                                      f.name,
+                                      f.before,
+                                      f.after };
             for (int c = 0; c < cells.size(); ++c)
                 m_grid->setItem(row, c, new QTableWidgetItem(cells[c]));
             ++row;

@@ -289,9 +289,9 @@ private Q_SLOTS:
         // The history row of each write goes in last: when it is refused,
         // the write is undone with it.
         const char *const recorded[] = {
-            "contract save",    "contract change", "customer change",     "goods change",
-            "receipt entry",    "receipt deletion", "goods import",       "seller contact save",
-            "operator save",
+            "contract save", "contract change",     "customer change",
+            "goods change",  "receipt entry",       "receipt deletion",
+            "goods import",  "seller contact save", "operator save",
         };
         for (const char *command : recorded) {
             QTest::addRow("%s, history refused", command)

@@ -57,7 +57,8 @@ class TestHistory : public QObject
         f.lines[0] = { QStringLiteral("离心水泵"), QStringLiteral("IS65"), QStringLiteral("台"),
                        QStringLiteral("3"),        QStringLiteral("1680"), QStringLiteral("5040") };
         for (int n = 1; n < ContractFields::lineCount; ++n)
-            f.lines[n] = { {}, {}, {}, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0") };
+            f.lines[n]
+                = { {}, {}, {}, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0") };
         f.zsl = QStringLiteral("3");
         f.zje = QStringLiteral("5040");
         f.djje = QStringLiteral("1000");
@@ -132,15 +133,16 @@ class TestHistory : public QObject
         c.khdz = QStringLiteral("上海市人民路1号");
         c.djh = QStringLiteral("2024030500100001");
         CustomerStore::save(m_db.get(), c, CustomerStore::Mode::New, session().userId);
-        GoodsStore::save(m_db.get(), { QStringLiteral("离心水泵"), QStringLiteral("IS65"),
-                                       QStringLiteral("台"), QStringLiteral("1680") });
-        OtherParams::saveSellerContact(m_db.get(), { QStringLiteral("陈晓东"),
-                                                     QStringLiteral("刘建国"),
-                                                     QStringLiteral("13905718888") });
-        OperatorStore::addOperator(m_db.get(), QStringLiteral("admin"),
-                                   { QStringLiteral("bob"), QStringLiteral("张三"),
-                                     QStringLiteral("002") },
-                                   QStringLiteral("1234"));
+        GoodsStore::save(m_db.get(),
+                         { QStringLiteral("离心水泵"), QStringLiteral("IS65"), QStringLiteral("台"),
+                           QStringLiteral("1680") });
+        OtherParams::saveSellerContact(
+            m_db.get(),
+            { QStringLiteral("陈晓东"), QStringLiteral("刘建国"), QStringLiteral("13905718888") });
+        OperatorStore::addOperator(
+            m_db.get(), QStringLiteral("admin"),
+            { QStringLiteral("bob"), QStringLiteral("张三"), QStringLiteral("002") },
+            QStringLiteral("1234"));
     }
 
     // The writes of the table below, by name.
@@ -150,11 +152,13 @@ class TestHistory : public QObject
         using namespace std::placeholders;
         if (name == QLatin1String("contract new"))
             return [this] {
-                saveContract(contract(QStringLiteral("HT-002"), QStringLiteral("2024030500100002")));
+                saveContract(
+                    contract(QStringLiteral("HT-002"), QStringLiteral("2024030500100002")));
             };
         if (name == QLatin1String("contract change"))
             return [this] {
-                saveContract(change([](ContractFields &f) { f.khdz = QStringLiteral("人民路2号"); }));
+                saveContract(
+                    change([](ContractFields &f) { f.khdz = QStringLiteral("人民路2号"); }));
             };
         if (name == QLatin1String("contract deposit"))
             return [this] {
@@ -206,8 +210,9 @@ class TestHistory : public QObject
             return [db] { CustomerStore::remove(db, QStringLiteral("2024030500100001")); };
         if (name == QLatin1String("goods change"))
             return [db] {
-                GoodsStore::save(db, { QStringLiteral("离心水泵"), QStringLiteral("IS65"),
-                                       QStringLiteral("只"), QStringLiteral("1680") });
+                GoodsStore::save(db,
+                                 { QStringLiteral("离心水泵"), QStringLiteral("IS65"),
+                                   QStringLiteral("只"), QStringLiteral("1680") });
             };
         if (name == QLatin1String("goods delete"))
             return [db] {
@@ -217,32 +222,33 @@ class TestHistory : public QObject
             };
         if (name == QLatin1String("goods import"))
             return [db] {
-                GoodsImport::run(db, { { 2, QStringLiteral("阀门"), QStringLiteral("DN50"),
-                                         QStringLiteral("个"), 35 },
-                                       { 3, QStringLiteral("管道泵"), QStringLiteral("ISG40"),
-                                         QStringLiteral("台"), 980 } });
+                GoodsImport::run(db,
+                                 { { 2, QStringLiteral("阀门"), QStringLiteral("DN50"),
+                                     QStringLiteral("个"), 35 },
+                                   { 3, QStringLiteral("管道泵"), QStringLiteral("ISG40"),
+                                     QStringLiteral("台"), 980 } });
             };
         if (name == QLatin1String("seller contact"))
             return [db] {
-                OtherParams::saveSellerContact(db, { QStringLiteral("陈晓东"),
-                                                     QStringLiteral("王芳"),
-                                                     QStringLiteral("13905718888") });
+                OtherParams::saveSellerContact(db,
+                                               { QStringLiteral("陈晓东"), QStringLiteral("王芳"),
+                                                 QStringLiteral("13905718888") });
             };
         if (name == QLatin1String("note add"))
             return [db] { OtherParams::addNote(db, QStringLiteral("验收合格后付款")); };
         if (name == QLatin1String("operator add"))
             return [db] {
-                OperatorStore::addOperator(db, QStringLiteral("admin"),
-                                           { QStringLiteral("amy"), QStringLiteral("李四"),
-                                             QStringLiteral("003") },
-                                           QStringLiteral("4321"));
+                OperatorStore::addOperator(
+                    db, QStringLiteral("admin"),
+                    { QStringLiteral("amy"), QStringLiteral("李四"), QStringLiteral("003") },
+                    QStringLiteral("4321"));
             };
         if (name == QLatin1String("operator renamed"))
             return [db] {
-                OperatorStore::changeOperator(db, QStringLiteral("admin"), QStringLiteral("bob"),
-                                              { QStringLiteral("bob"), QStringLiteral("张山"),
-                                                QStringLiteral("002") },
-                                              QStringLiteral("1234"));
+                OperatorStore::changeOperator(
+                    db, QStringLiteral("admin"), QStringLiteral("bob"),
+                    { QStringLiteral("bob"), QStringLiteral("张山"), QStringLiteral("002") },
+                    QStringLiteral("1234"));
             };
         if (name == QLatin1String("operator password"))
             return [db] {
@@ -287,8 +293,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         const QString z = QString::fromLatin1(zddjh);
         QTest::newRow("contract new")
-            << "contract new"
-            << QStringList { "h_hkb|*|新增", "h_htb|2024030500100002|新增" }
+            << "contract new" << QStringList { "h_hkb|*|新增", "h_htb|2024030500100002|新增" }
             << QStringList { "收款金额:  → 1000", "合同编号:  → HT-002" };
         QTest::newRow("contract change: the changed field alone")
             << "contract change" << QStringList { "h_htb|" + z + "|修改" }
@@ -299,8 +304,9 @@ private Q_SLOTS:
         QTest::newRow("contract renumbered: its receipts follow")
             << "contract renumbered" << QStringList { "h_hkb|*|修改", "h_htb|" + z + "|修改" }
             << QStringList { "=合同编号: HT-001 → HT-009", "=合同编号: HT-001 → HT-009" };
-        QTest::newRow("contract delete") << "contract delete" << QStringList { "h_htb|" + z + "|删除" }
-                                         << QStringList { "合同编号: HT-001 → " };
+        QTest::newRow("contract delete")
+            << "contract delete" << QStringList { "h_htb|" + z + "|删除" }
+            << QStringList { "合同编号: HT-001 → " };
         QTest::newRow("contract completed")
             << "contract completed" << QStringList { "h_htb|" + z + "|修改" }
             << QStringList { "=是否完成: 否 → 是" };
@@ -318,29 +324,28 @@ private Q_SLOTS:
         QTest::newRow("customer delete")
             << "customer delete" << QStringList { "h_khxxb|2024030500100001|删除" }
             << QStringList { "客户地址: 上海市人民路1号 → " };
-        QTest::newRow("goods change") << "goods change"
-                                      << QStringList { "h_spmcb|IS65 / 离心水泵|修改" }
-                                      << QStringList { "=单位: 台 → 只" };
-        QTest::newRow("goods delete") << "goods delete"
-                                      << QStringList { "h_spmcb|IS65 / 离心水泵|删除" }
-                                      << QStringList { "规格型号: IS65 → " };
-        QTest::newRow("goods import: one row") << "goods import"
-                                               << QStringList { "h_spmcb|商品导入|导入" }
-                                               << QStringList { "=行数: 2" };
-        QTest::newRow("seller contact") << "seller contact"
-                                        << QStringList { "h_cjxx|卖方联系人|修改" }
-                                        << QStringList { "=区域负责人: 刘建国 → 王芳" };
+        QTest::newRow("goods change")
+            << "goods change" << QStringList { "h_spmcb|IS65 / 离心水泵|修改" }
+            << QStringList { "=单位: 台 → 只" };
+        QTest::newRow("goods delete")
+            << "goods delete" << QStringList { "h_spmcb|IS65 / 离心水泵|删除" }
+            << QStringList { "规格型号: IS65 → " };
+        QTest::newRow("goods import: one row")
+            << "goods import" << QStringList { "h_spmcb|商品导入|导入" }
+            << QStringList { "=行数: 2" };
+        QTest::newRow("seller contact")
+            << "seller contact" << QStringList { "h_cjxx|卖方联系人|修改" }
+            << QStringList { "=区域负责人: 刘建国 → 王芳" };
         QTest::newRow("note add") << "note add" << QStringList { "h_zyb|验收合格后付款|新增" }
                                   << QStringList { "=注意事项:  → 验收合格后付款" };
         QTest::newRow("operator add: no hash")
-            << "operator add" << QStringList { "userk|amy|新增" }
-            << QStringList { "密码: 已修改" };
+            << "operator add" << QStringList { "userk|amy|新增" } << QStringList { "密码: 已修改" };
         QTest::newRow("operator renamed, same password")
             << "operator renamed" << QStringList { "userk|bob|修改" }
             << QStringList { "=操作员名称: 张三 → 张山" };
-        QTest::newRow("operator password") << "operator password"
-                                           << QStringList { "userk|bob|修改" }
-                                           << QStringList { "=密码: 已修改" };
+        QTest::newRow("operator password")
+            << "operator password" << QStringList { "userk|bob|修改" }
+            << QStringList { "=密码: 已修改" };
         QTest::newRow("operator delete") << "operator delete" << QStringList { "userk|bob|删除" }
                                          << QStringList { "操作员名称: 张三 → " };
     }
@@ -388,10 +393,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("plain") << "上海" << "杭州";
-        QTest::newRow("line breaks") << "第一行\n第二行" << "a\r\nb";
-        QTest::newRow("backslash and arrow") << "C:\\合同\\" << "甲 → 乙";
-        QTest::newRow("colon") << "备注: 无" << "";
+        QTest::newRow("plain") << "上海"
+                               << "杭州";
+        QTest::newRow("line breaks") << "第一行\n第二行"
+                                     << "a\r\nb";
+        QTest::newRow("backslash and arrow") << "C:\\合同\\"
+                                             << "甲 → 乙";
+        QTest::newRow("colon") << "备注: 无"
+                               << "";
     }
     void textFormRoundTrips()
     {

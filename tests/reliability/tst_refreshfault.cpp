@@ -72,8 +72,7 @@ int authorize(
 {
     const auto *d = static_cast<const Denied *>(data);
     if (*d->on && !g_recordRead && action == SQLITE_READ && table && column
-        && qstrcmp(table, d->table) == 0
-        && qstrcmp(column, d->column) == 0)
+        && qstrcmp(table, d->table) == 0 && qstrcmp(column, d->column) == 0)
         return SQLITE_DENY;
     return SQLITE_OK;
 }

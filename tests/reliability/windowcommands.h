@@ -73,7 +73,7 @@ public:
     static QStringList tables()
     {
         return { "h_htb", "h_hkb",  "h_khxxb", "h_spmcb", "x_jyb",
-                 "x_zyb", "h_cjxx", "h_htbdy", "userk", "h_xgjl" };
+                 "x_zyb", "h_cjxx", "h_htbdy", "userk",   "h_xgjl" };
     }
 
     ContractFields storedContract(const QString &htbh, qint64 *iid = nullptr)
