@@ -145,7 +145,6 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
     addButton(row, filter, QStringLiteral("合同完成"), &TFormhtskgl::markCompleted);
     addButton(row, filter, QStringLiteral("合同完成取消"), &TFormhtskgl::clearCompleted);
     addButton(row, filter, QStringLiteral("导出汇总到Excel"), &TFormhtskgl::exportContracts);
-    addButton(row, filter, QStringLiteral("合同修改记录"), &TFormhtskgl::showContractHistory);
     row->addStretch();
     QList<QWidget *> conditions = { m_buyer, m_number, m_from, m_to };
     for (QRadioButton *b : m_payment + m_completion)
@@ -170,6 +169,8 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
     addButton(receiptButtons, page, QStringLiteral("新增应收款"), &TFormhtskgl::newReceipt);
     addButton(receiptButtons, page, QStringLiteral("删除应收款"), &TFormhtskgl::deleteReceipt);
     addButton(receiptButtons, page, QStringLiteral("修改记录"), &TFormhtskgl::showReceiptHistory);
+    addButton(receiptButtons, page, QStringLiteral("合同修改记录"),
+              &TFormhtskgl::showContractHistory);
     receiptButtons->addStretch();
     pageLayout->addLayout(receiptButtons);
     auto *tabs = new QTabWidget;

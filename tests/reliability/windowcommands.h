@@ -285,7 +285,7 @@ public:
                         m->close();
                         return;
                     }
-                    QTest::keyClicks(d->passwordBox(), QStringLiteral("7"));
+                    QTest::keyClicks(d->passwordBox(), QStringLiteral("8"));
                     for (QPushButton *b : d->findChildren<QPushButton *>()) {
                         if (b->text() == QStringLiteral("确定"))
                             b->click();
