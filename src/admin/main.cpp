@@ -248,6 +248,22 @@ int check(Tdbhouse &db)
     return problems == 0 ? 0 : 1;
 }
 
+// Connects to a database that must exist already: an embedded file that is
+// missing is named, never created.
+bool connectExisting(Tdbhouse &db, const ConnectionSettings &cs)
+{
+    if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
+        err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
+        return false;
+    }
+    QString error;
+    if (!db.openConnection(cs, &error)) {
+        err(QStringLiteral("无法连接数据库：%1").arg(error));
+        return false;
+    }
+    return true;
+}
+
 // The database migrate writes to: from --target-settings (a client's
 // settings file), or from --to and the --target-... options, which also
 // override single values of that file.
@@ -472,17 +488,11 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (command == QLatin1String("check")) {
-        if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
-            err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
-            return 1;
-        }
         // Only read: the check changes nothing, not even the journal mode, and
         // never checkpoints or removes the log of a client at work.
         cs.readOnly = cs.backend == Backend::Sqlite;
-        if (!db.openConnection(cs, &error)) {
-            err(QStringLiteral("无法连接数据库：%1").arg(error));
+        if (!connectExisting(db, cs))
             return 1;
-        }
         return check(db);
     }
     if (command == QLatin1String("backup"))
@@ -496,36 +506,18 @@ int main(int argc, char *argv[])
                                 targetDatabaseOpt, targetUserOpt, targetPasswordStdinOpt });
         if (!target)
             return 2;
-        if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
-            err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
+        if (!connectExisting(db, cs))
             return 1;
-        }
-        if (!db.openConnection(cs, &error)) {
-            err(QStringLiteral("无法连接数据库：%1").arg(error));
-            return 1;
-        }
         return BackupCommands::migrate(&db, *target);
     }
     if (command == QLatin1String("upgrade")) {
-        if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
-            err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
+        if (!connectExisting(db, cs))
             return 1;
-        }
-        if (!db.openConnection(cs, &error)) {
-            err(QStringLiteral("无法连接数据库：%1").arg(error));
-            return 1;
-        }
         return runUpgrade(db);
     }
     if (command == QLatin1String("reset-password")) {
-        if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
-            err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
+        if (!connectExisting(db, cs))
             return 1;
-        }
-        if (!db.openConnection(cs, &error)) {
-            err(QStringLiteral("无法连接数据库：%1").arg(error));
-            return 1;
-        }
         return resetPassword(db, args[1]);
     }
     // demo
