@@ -323,7 +323,9 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
 
 bool Tdbhouse::hasHistoryTable()
 {
-    if (m_historyTable < 0) {
+    // Only a table found is remembered: the administrator may add a missing
+    // one while this client runs, and its next write then goes through.
+    if (m_historyTable != 1) {
         m_historyTable = 0;
         for (const QString &t : connection().tables(QSql::Tables)) {
             if (t.compare(QLatin1String("h_xgjl"), Qt::CaseInsensitive) == 0)

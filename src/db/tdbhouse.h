@@ -58,8 +58,9 @@ public:
     // An SQLite error that says the file is damaged or no database.
     static bool isDamage(const QSqlError &error);
 
-    // Whether the connected database has the change history table; looked up
-    // once per connection. forgetHistoryTable() after the schema changed.
+    // Whether the connected database has the change history table; once
+    // found it is remembered for the connection, while missing it is looked
+    // up again. forgetHistoryTable() after the schema changed.
     bool hasHistoryTable();
     void forgetHistoryTable() { m_historyTable = -1; }
 

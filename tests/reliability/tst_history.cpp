@@ -439,13 +439,20 @@ private Q_SLOTS:
         }
         QCOMPARE(rows(m_db.get(), QStringLiteral("h_khxxb")), customers);
 
-        QStringList made;
-        QString error;
-        QVERIFY2(SchemaUpgrade::upgrade(m_db.get(), &made, &error), qPrintable(error));
-        QCOMPARE(made, (QStringList { "h_xgjl", "ix_h_xgjl_bm_jlh", "ix_h_xgjl_sj" }));
-        QVERIFY2(SchemaUpgrade::upgrade(m_db.get(), &made, &error), qPrintable(error));
-        QCOMPARE(made, QStringList());
-        QCOMPARE(SchemaUpgrade::pendingStatements(m_db.get()), QStringList());
+        // The administrator upgrades from another connection (the admin
+        // tool) while this client stays open; its next write goes through.
+        {
+            Tdbhouse admin(QStringLiteral("upgrader"));
+            QString error;
+            QVERIFY2(admin.open(m_tdb->settings(), &error), qPrintable(error));
+            QStringList made;
+            QVERIFY2(SchemaUpgrade::upgrade(&admin, &made, &error), qPrintable(error));
+            QCOMPARE(made, (QStringList { "h_xgjl", "ix_h_xgjl_bm_jlh", "ix_h_xgjl_sj" }));
+            QVERIFY2(SchemaUpgrade::upgrade(&admin, &made, &error), qPrintable(error));
+            QCOMPARE(made, QStringList());
+            QCOMPARE(SchemaUpgrade::pendingStatements(&admin), QStringList());
+            admin.close();
+        }
         QCOMPARE(rows(m_db.get(), QStringLiteral("h_khxxb")), customers);
         QCOMPARE(rows(m_db.get(), QStringLiteral("h_xgjl")), 0);
 
