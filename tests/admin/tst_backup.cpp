@@ -1,5 +1,6 @@
 #include "connectionsettings.h"
 #include "databasebackup.h"
+#include "programrun.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -27,12 +28,7 @@ class TestBackup : public QObject
 {
     Q_OBJECT
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Run = ProgramRun;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 
@@ -40,22 +36,7 @@ class TestBackup : public QObject
                      const QByteArray &input = QByteArray(),
                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hetong-admin")),
-            arguments);
-        Run r;
-        if (!p.waitForStarted())
-            return r;
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(300000))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
+        return ProgramRun::start(ProgramRun::adminProgram(), arguments, input, env);
     }
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
