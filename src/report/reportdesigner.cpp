@@ -352,14 +352,42 @@ void ReportDesigner::setDefaultTemplate(const QString &shippedFile, const QStrin
     updateTitle();
 }
 
+QString ReportDesigner::savedPath(const QString &path) const
+{
+    const QFileInfo target(path);
+    if (m_shippedFile.isEmpty() || m_userFile.isEmpty())
+        return target.absoluteFilePath();
+    const auto sameFolder = [](const QString &a, const QString &b) {
+        const QString ca = QFileInfo(a).canonicalFilePath();
+        const QString cb = QFileInfo(b).canonicalFilePath();
+        if (!ca.isEmpty() && !cb.isEmpty())
+            return ca == cb;
+        return QDir::cleanPath(a) == QDir::cleanPath(b);
+    };
+    const QString shipped = QFileInfo(m_shippedFile).absolutePath();
+    const QString copies = QFileInfo(m_userFile).absolutePath();
+    if (sameFolder(shipped, copies) || !sameFolder(target.absolutePath(), shipped))
+        return target.absoluteFilePath();
+    return QDir(copies).filePath(target.fileName());
+}
+
+bool ReportDesigner::mayReplaceCopy(const QString &path)
+{
+    const QString written = savedPath(path);
+    if (written == QFileInfo(path).absoluteFilePath() || !QFileInfo::exists(written))
+        return true;
+    return Prompter::instance()->ask(
+        QStringLiteral("程序自带的模板不会被改写，模板将保存为 %1。\n该文件已经存在，要覆盖吗？")
+            .arg(QDir::toNativeSeparators(written)),
+        this, QStringLiteral("询问"));
+}
+
 bool ReportDesigner::writeTo(const QString &target)
 {
     ReportTemplate tmpl = m_document->reportTemplate();
     QString error;
-    QString path = target;
-    if (!m_shippedFile.isEmpty() && !m_userFile.isEmpty()
-        && QFileInfo(target).absoluteFilePath() == m_shippedFile) {
-        path = m_userFile;
+    const QString path = savedPath(target);
+    if (path != QFileInfo(target).absoluteFilePath()) {
         const QFileInfo copy(path);
         if (!makePrivateFolder(copy.absolutePath())) {
             Prompter::instance()->error(QStringLiteral("无法创建文件夹 %1")
@@ -406,7 +434,9 @@ bool ReportDesigner::writeTo(const QString &target)
 bool ReportDesigner::save()
 {
     const QString path = m_document->reportTemplate().filePath;
-    return path.isEmpty() ? saveAs() : writeTo(path);
+    if (path.isEmpty())
+        return saveAs();
+    return mayReplaceCopy(path) && writeTo(path);
 }
 
 bool ReportDesigner::saveAs()
@@ -421,6 +451,10 @@ bool ReportDesigner::saveAs()
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + QLatin1String(ReportTemplate::fileSuffix);
+    // A shipped template's name stands for the operator's copy: that one is
+    // what would be replaced.
+    if (savedPath(path) != QFileInfo(path).absoluteFilePath())
+        return mayReplaceCopy(path) && writeTo(path);
     if (!Prompter::instance()->mayReplace(path, this))
         return false;
     return writeTo(path);

@@ -37,10 +37,14 @@ public:
     void setPreviewData(const ReportData &data);
     // The template edited comes with the program (shippedFile) and the
     // operator keeps an own copy of it (userFile, which takes precedence
-    // when the caller loads it). Saving to the shipped file writes the copy
-    // instead, so the shipped file is never written; "恢复默认模板" removes the
-    // copy and shows the shipped template again.
+    // when the caller loads it). Saving into the folder of the shipped
+    // templates writes into the folder of the copies instead, under the
+    // same name, so no shipped file is ever written; "恢复默认模板" removes
+    // the copy and shows the shipped template again.
     void setDefaultTemplate(const QString &shippedFile, const QString &userFile);
+    // The file a save to path writes: path itself, or the operator's copy
+    // when path lies among the shipped templates.
+    QString savedPath(const QString &path) const;
 
     ReportDocument *document() const { return m_document; }
     DesignCanvas *canvas() const { return m_canvas; }
@@ -74,6 +78,9 @@ private:
                         const QKeySequence &keys,
                         const std::function<void()> &slot);
     bool maybeSave();
+    // Asks before a save to path replaces an operator's copy that path
+    // stands for; true when the save may go on.
+    bool mayReplaceCopy(const QString &path);
     bool writeTo(const QString &path);
     void updateTitle();
     void updateActions();

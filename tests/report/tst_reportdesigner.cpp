@@ -402,6 +402,97 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(s.file), s.bytes);
     }
 
+    // A save onto the name of any shipped template, or into their folder,
+    // writes the operator's copy of that name and leaves the shipped files
+    // as they are; an existing copy is replaced only when the operator says
+    // so. Other names are written where they are.
+    void saveOntoAShippedName_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<QString>("name"); // chosen, under the fixture's folder
+        QTest::addColumn<bool>("copyExists");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("written"); // empty: nothing written
+        QTest::newRow("另存为, new name")
+            << true << "mine/new.hrt" << false << true << "mine/new.hrt";
+        QTest::newRow("另存为, own shipped name")
+            << true << "shipped/t.hrt" << false << true << "data/report/t.hrt";
+        QTest::newRow("另存为, another shipped name")
+            << true << "shipped/other.hrt" << false << true << "data/report/other.hrt";
+        QTest::newRow("另存为, new name among the shipped")
+            << true << "shipped/new.hrt" << false << true << "data/report/new.hrt";
+        QTest::newRow("另存为, copy exists, yes")
+            << true << "shipped/other.hrt" << true << true << "data/report/other.hrt";
+        QTest::newRow("另存为, copy exists, no")
+            << true << "shipped/other.hrt" << true << false << "";
+        QTest::newRow("保存 of the shipped file, copy exists, yes")
+            << false << "shipped/t.hrt" << true << true << "data/report/t.hrt";
+        QTest::newRow("保存 of the shipped file, copy exists, no")
+            << false << "shipped/t.hrt" << true << false << "";
+    }
+    void saveOntoAShippedName()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(QString, name);
+        QFETCH(bool, copyExists);
+        QFETCH(bool, answer);
+        QFETCH(QString, written);
+        Shipped s;
+        makeShipped(&s, false);
+        if (QTest::currentTestFailed())
+            return;
+        const QDir dir(s.dir.path());
+        QString error;
+        const QString other = dir.filePath(QStringLiteral("shipped/other.hrt"));
+        QVERIFY(ReportTemplate().save(other, &error));
+        const QByteArray otherBytes = bytesOf(other);
+        const QString copy
+            = dir.filePath(QStringLiteral("data/report/") + QFileInfo(name).fileName());
+        if (copyExists) {
+            QVERIFY(dir.mkpath(QStringLiteral("data/report")));
+            QVERIFY(ReportTemplate().save(copy, &error));
+        }
+        const QByteArray copyBytes = bytesOf(copy);
+        QVERIFY(dir.mkpath(QStringLiteral("mine")));
+
+        ScriptedPrompter prompter;
+        prompter.answers << answer;
+        ReportDesigner designer(*ReportTemplate::load(s.file, &error));
+        designer.setDefaultTemplate(s.file, s.copy);
+        designer.document()->setSelection({ 0 });
+        designer.document()->moveSelected(QPointF(0, 4));
+        const QString chosen = dir.filePath(name);
+        QCOMPARE(designer.savedPath(chosen), written.isEmpty() ? copy : dir.filePath(written));
+        bool saved;
+        if (saveAs) {
+            prompter.files << chosen;
+            saved = designer.saveAs();
+        } else {
+            saved = designer.save();
+        }
+
+        QCOMPARE(saved, !written.isEmpty());
+        QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.lastMessage()));
+        QCOMPARE(prompter.questions.size(), copyExists ? 1 : 0);
+        if (copyExists)
+            QVERIFY(prompter.questions.first().contains(QDir::toNativeSeparators(copy)));
+        QCOMPARE(bytesOf(s.file), s.bytes);
+        QCOMPARE(bytesOf(other), otherBytes);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("shipped/new.hrt"))));
+        if (written.isEmpty()) {
+            QCOMPARE(bytesOf(copy), copyBytes);
+            QVERIFY(designer.document()->isModified());
+            QCOMPARE(designer.document()->reportTemplate().filePath, s.file);
+            return;
+        }
+        const std::optional<ReportTemplate> result
+            = ReportTemplate::load(dir.filePath(written), &error);
+        QVERIFY2(result, qPrintable(error));
+        QCOMPARE(result->items.first().box.top(), 14.0);
+        QCOMPARE(designer.document()->reportTemplate().filePath, dir.filePath(written));
+        QVERIFY(!designer.document()->isModified());
+    }
+
     // 恢复默认模板 asks first; yes removes the copy and shows the shipped
     // template, no changes nothing; without a copy there is nothing to do.
     void restoreDefault_data()
