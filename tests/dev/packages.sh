@@ -26,7 +26,8 @@ installed_by() {
 
 # Tools only the tests, fuzzing, screenshots and figures use.
 test_only=(postgresql sqlite3 clang libclang-rt-dev clang-format nodejs npm ccache poppler-utils
-    python3 python3-xlrd python3-openpyxl python3-xlwt)
+    python3 python3-xlrd python3-openpyxl python3-xlwt
+    xvfb xauth openbox xdotool x11-utils imagemagick xclip)
 
 failed=0
 fail() {

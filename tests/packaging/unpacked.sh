@@ -2,8 +2,9 @@
 # Makes the Debian package of the build tree BUILD (cpack), unpacks it into a
 # temporary root and checks it: what it holds and declares, lintian, the menu
 # entry and the AppStream file, and the unpacked programs run with HOME and
-# the XDG folders pointing at fresh temporary folders. Without the tools it
-# is skipped (77), but fails under CI=true.
+# the XDG folders pointing at fresh temporary folders; the unpacked client is
+# driven on a desktop of its own (desktop.sh). Without the tools it is
+# skipped (77), but fails under CI=true.
 set -uo pipefail
 build=$(realpath "${1:?usage: unpacked.sh BUILD}")
 
@@ -14,7 +15,8 @@ fail() {
 }
 
 missing=()
-for tool in cpack dpkg-deb dpkg-shlibdeps fakeroot lintian desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-deb dpkg-shlibdeps fakeroot lintian desktop-file-validate appstreamcli \
+    xvfb-run xauth openbox xdotool xprop import xclip sqlite3 python3; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -138,6 +140,13 @@ grep -q "数据库完整" "$work/check.out" || fail "check: $(cat "$work/check.o
 for f in "$root"/usr/bin/*; do
     case ${f##*/} in hetong | hetong-admin) ;; *) fail "a file beside the unpacked programs: $f" ;; esac
 done
+
+# The unpacked client on a display of its own, driven as a user would, on
+# fresh folders again; pictures of a failure stay in the test's folder.
+desktop_out=$build/tests/packaging/desktop
+timeout 150 xvfb-run -a -s "-screen 0 1366x768x24" \
+    bash "$(dirname "$0")/desktop.sh" "$root" "$work/desktop" "$desktop_out" ||
+    fail "the unpacked client on the desktop"
 
 [ $failed -eq 0 ] && echo "the unpacked package works"
 exit $failed
