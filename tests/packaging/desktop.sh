@@ -149,8 +149,9 @@ press Return
 # "新增成功！" over the editor, the contract in the database.
 db=$home/data/hetong/hetong.db
 contracts() { sqlite3 "file:$db?mode=ro" "select count(*) from h_htb" 2>/dev/null; }
+one_contract() { [ "$(contracts)" = 1 ]; }
 wait_until active_is_not "$editor" || step_failed "保存 showed nothing"
-wait_until test "$(contracts)" = 1 || step_failed "保存 stored no contract (the table holds '$(contracts)')"
+wait_until one_contract || step_failed "保存 stored no contract (the table holds '$(contracts)')"
 [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = 合同管理系统 ] ||
     step_failed "保存 showed '$(xdotool getactivewindow getwindowname)', not its message"
 press Return
