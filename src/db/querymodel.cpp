@@ -1,5 +1,6 @@
 #include "querymodel.h"
 
+#include "dberror.h"
 #include "query.h"
 
 QueryModel::QueryModel(Query *query, QObject *parent)
@@ -11,6 +12,25 @@ QueryModel::QueryModel(Query *query, QObject *parent)
         remap();
         endResetModel();
     });
+    connect(m_query, &Query::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(m_query, &Query::rowsAppended, this, &QueryModel::endInsertRows);
+}
+
+bool QueryModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_query->canFetchMore();
+}
+
+void QueryModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid())
+        return;
+    try {
+        m_query->fetchMore();
+    } catch (const DbError &e) {
+        Q_EMIT fetchFailed(e.message());
+    }
 }
 
 void QueryModel::setColumns(const QList<Column> &columns)
