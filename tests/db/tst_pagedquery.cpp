@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -232,9 +233,9 @@ private Q_SLOTS:
         addTies();
         openPaged(QStringLiteral("1=1"), 10);
         Query *q = m_db->qhtcx;
-        Query *rename = m_db->qup;
-        rename->prepare(QStringLiteral("alter table h_htb rename to h_htb_gone"));
-        rename->exec();
+        // Not a prepared statement: PostgreSQL prepares no ALTER.
+        QSqlQuery rename(m_db->connection());
+        QVERIFY(rename.exec(QStringLiteral("alter table h_htb rename to h_htb_gone")));
         QSignalSpy failed(m_db->qhtcx_s, &QueryModel::fetchFailed);
         m_db->qhtcx_s->fetchMore(QModelIndex());
         QCOMPARE(failed.count(), 1);
