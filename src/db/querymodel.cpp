@@ -12,19 +12,25 @@ QueryModel::QueryModel(Query *query, QObject *parent)
         remap();
         endResetModel();
     });
-    connect(m_query, &Query::rowsAboutToBeAppended, this,
-            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
-    connect(m_query, &Query::rowsAppended, this, &QueryModel::endInsertRows);
+    connect(m_query, &Query::rowsAboutToBeAppended, this, [this](int first, int last) {
+        m_appending = true;
+        beginInsertRows(QModelIndex(), first, last);
+    });
+    connect(m_query, &Query::rowsAppended, this, [this] {
+        endInsertRows();
+        m_appending = false;
+    });
 }
 
 bool QueryModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_query->canFetchMore();
+    return !parent.isValid() && !m_appending && m_query->canFetchMore();
 }
 
 void QueryModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid())
+    // Views asked while rows are being added wait for the next call.
+    if (parent.isValid() || m_appending)
         return;
     try {
         m_query->fetchMore();

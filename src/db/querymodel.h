@@ -53,4 +53,5 @@ private:
     Query *m_query;
     QList<Column> m_columns;
     QList<int> m_map; // model column -> result column, -1 when absent
+    bool m_appending = false; // between the signals of rows being appended
 };
