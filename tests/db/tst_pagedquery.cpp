@@ -141,10 +141,11 @@ private Q_SLOTS:
         openPaged(where, pageSize);
         Query *q = m_db->qhtcx;
         QCOMPARE(q->rowCount(), std::min<int>(pageSize, int(whole.size())));
-        // The tester reads a page or more itself.
+        // The tester reads a page itself; every page after the first is
+        // appended once.
+        QSignalSpy appended(q, &Query::rowsAppended);
         QAbstractItemModelTester tester(m_db->qhtcx_s,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QSignalSpy appended(q, &Query::rowsAppended);
         int pages = 1;
         while (m_db->qhtcx_s->canFetchMore(QModelIndex())) {
             const int before = q->rowCount();
@@ -155,7 +156,7 @@ private Q_SLOTS:
             QVERIFY(pages <= whole.size() + 2);
         }
         QCOMPARE(keys(q), whole);
-        QVERIFY(appended.count() >= (whole.size() - 1) / pageSize);
+        QCOMPARE(appended.count(), int(whole.isEmpty() ? 0 : (whole.size() - 1) / pageSize));
     }
 
     // fetchAll() reads what is left with one statement; open() again (the
