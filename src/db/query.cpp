@@ -546,8 +546,7 @@ QString Query::pageStatement(int afterRow, int count, QHash<QString, QVariant> *
     QStringList terms;
     for (const OrderTerm &t : m_order)
         terms << t.expression;
-    text += QStringLiteral("\n order by ") + terms.join(QStringLiteral(", "))
-        + d.firstRows(count);
+    text += QStringLiteral("\n order by ") + terms.join(QStringLiteral(", ")) + d.firstRows(count);
     return text;
 }
 

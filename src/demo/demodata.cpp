@@ -10,8 +10,8 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSqlError>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -171,7 +171,6 @@ private:
     std::mt19937 m_engine;
 };
 
-// A prepared insert that binds values in column order.
 // Rows of one table written with one statement prepared once. On SQLite
 // (where the driver runs on this program's library) they go straight to its
 // handle through the bulk writer, many rows to a statement; elsewhere through
@@ -524,8 +523,8 @@ Counts fill(Tdbhouse *db, int contractCount, unsigned seed)
     contactIns.insert(
         { QStringLiteral("陈晓东"), QStringLiteral("刘建国"), QStringLiteral("13905718888") });
 
-    for (Inserter *ins : { &customerIns, &goodsIns, &contractIns, &receiptIns, &noteIns,
-                           &phraseIns, &contactIns })
+    for (Inserter *ins :
+         { &customerIns, &goodsIns, &contractIns, &receiptIns, &noteIns, &phraseIns, &contactIns })
         ins->finish();
     if (indexes)
         indexes->rebuild();

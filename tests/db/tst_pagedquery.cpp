@@ -224,7 +224,8 @@ private Q_SLOTS:
         w->setParam(QStringLiteral("z"), whole.constLast());
         w->exec();
         q->fetchAll();
-        QCOMPARE(keys(q), whole.mid(0, 10) + whole.mid(11) + QStringList { QStringLiteral("D900") });
+        QCOMPARE(keys(q),
+                 whole.mid(0, 10) + whole.mid(11) + QStringList { QStringLiteral("D900") });
     }
 
     // A page that cannot be read ends the list there: the rows read stay,
