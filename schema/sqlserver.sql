@@ -223,6 +223,19 @@ CREATE TABLE zf_sfxmb (
     dj int
 );
 
+-- The change history: one row per stored change of business data, written in
+-- the transaction of the change.
+CREATE TABLE h_xgjl (
+    id int IDENTITY(1,1) PRIMARY KEY,
+    sj datetime DEFAULT CURRENT_TIMESTAMP,
+    czy nvarchar(255),
+    jqm nvarchar(255),
+    bm nvarchar(255),
+    jlh nvarchar(255),
+    dz nvarchar(255),
+    nr nvarchar(max)
+);
+
 CREATE UNIQUE INDEX ux_userk_dm ON userk (dm);
 CREATE UNIQUE INDEX ux_h_hkb_zddh ON h_hkb (zddh);
 CREATE UNIQUE INDEX ux_h_khxxb_djh ON h_khxxb (djh);
@@ -238,3 +251,5 @@ CREATE INDEX ix_h_khxxb_khmc ON h_khxxb (khmc);
 CREATE INDEX ix_h_spmcb_gg ON h_spmcb (gg);
 CREATE INDEX ix_h_spmcb_pyzjh ON h_spmcb (pyzjh);
 CREATE INDEX ix_x_jyb_khmc ON x_jyb (khmc);
+CREATE INDEX ix_h_xgjl_bm_jlh ON h_xgjl (bm, jlh);
+CREATE INDEX ix_h_xgjl_sj ON h_xgjl (sj);

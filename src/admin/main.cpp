@@ -4,9 +4,18 @@
 //   hetong-admin check     connects and reports what is missing; for the
 //                          embedded database SQLite's quick_check first
 //   hetong-admin demo N    adds sample data for about N contracts
+//   hetong-admin upgrade   adds what an older database lacks (the change
+//                          history), keeping its data
 //   hetong-admin reset-password CODE
 //                          gives the operator CODE (admin, whose password is
 //                          lost) a new password, read twice from standard input
+//   hetong-admin backup [FILE]
+//                          a checked copy of the database (see BackupCommands)
+//   hetong-admin restore FILE
+//                          puts a copy back while no client is connected
+//   hetong-admin migrate --to postgres|sqlite|sqlserver [--target-...]
+//                          copies every table into an empty database of
+//                          another backend (or another file or server)
 //
 // The connection comes from the client's settings file (found as the client
 // finds it, see SettingsLocation, unless --settings names another; the tool
@@ -15,6 +24,8 @@
 // with --password-stdin (the first line, before the new passwords of
 // reset-password); no password is ever taken from the command line.
 
+#include "backupcommands.h"
+#include "changelog.h"
 #include "connectionsettings.h"
 #include "databasesetup.h"
 #include "dberror.h"
@@ -24,6 +35,8 @@
 #include "query.h"
 #include "tdbhouse.h"
 #include "tglobal.h"
+#include "transaction.h"
+#include "upgradecommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -158,6 +171,8 @@ int resetPassword(Tdbhouse &db, const QString &code)
             err(QStringLiteral("密码必须为数字值,且最长不超过7位！密码未修改。"));
             return 1;
         }
+        Transaction tx(&db);
+        ChangeLog::requireTable(&db);
         q->prepare(QStringLiteral("update userk set pd=:pd where dm=:dm"));
         q->setParam(QStringLiteral("pd"), PasswordHash::hash(*first));
         q->setParam(QStringLiteral("dm"), stored);
@@ -165,6 +180,10 @@ int resetPassword(Tdbhouse &db, const QString &code)
             err(QStringLiteral("操作员“%1”已不存在，密码未修改。").arg(stored));
             return 1;
         }
+        ChangeLog::write(&db, QStringLiteral("userk"), stored, ChangeLog::Action::Change,
+                         { { ChangeLog::label(QStringLiteral("userk"), QStringLiteral("pd")),
+                             QString(), QStringLiteral("已修改"), true } });
+        tx.commit();
     } catch (const DbError &e) {
         err(QStringLiteral("重设密码失败：%1").arg(e.message()));
         return 1;
@@ -229,6 +248,88 @@ int check(Tdbhouse &db)
     return problems == 0 ? 0 : 1;
 }
 
+// Connects to a database that must exist already: an embedded file that is
+// missing is named, never created.
+bool connectExisting(Tdbhouse &db, const ConnectionSettings &cs)
+{
+    if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
+        err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
+        return false;
+    }
+    QString error;
+    if (!db.openConnection(cs, &error)) {
+        err(QStringLiteral("无法连接数据库：%1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+// The database migrate writes to: from --target-settings (a client's
+// settings file), or from --to and the --target-... options, which also
+// override single values of that file.
+std::optional<ConnectionSettings> migrationTarget(const QCommandLineParser &parser,
+                                                  const QCommandLineOption &to,
+                                                  const QList<QCommandLineOption> &target)
+{
+    const QCommandLineOption &settingsOpt = target[0];
+    if (!parser.isSet(to) && !parser.isSet(settingsOpt)) {
+        err(QStringLiteral("请用 --to 指定迁移目标的数据库类型（%1），或用 --target-settings "
+                           "指定目标的设置文件。")
+                .arg(TGlobal::knownDrivers()));
+        return std::nullopt;
+    }
+    ConnectionSettings cs;
+    std::optional<TGlobal> settings;
+    if (parser.isSet(settingsOpt)) {
+        const QString file = parser.value(settingsOpt);
+        if (!QFile::exists(file)) {
+            err(QStringLiteral("目标的设置文件不存在：%1").arg(QDir::toNativeSeparators(file)));
+            return std::nullopt;
+        }
+        settings.emplace(SettingsLocation::beside(file));
+        if (!parser.isSet(to) && !settings->databaseProblem().isEmpty()) {
+            err(settings->databaseProblem());
+            return std::nullopt;
+        }
+        cs = ConnectionSettings::fromSettings(*settings, settings->str_server);
+    }
+    if (parser.isSet(to)) {
+        bool ok = false;
+        const Backend backend = ConnectionSettings::backendFromName(parser.value(to), &ok);
+        if (!ok) {
+            err(QStringLiteral("未知的数据库类型：%1。可以是：%2。")
+                    .arg(parser.value(to), TGlobal::knownDrivers()));
+            return std::nullopt;
+        }
+        if (backend != cs.backend || !settings) {
+            cs = ConnectionSettings();
+            cs.backend = backend;
+        }
+    }
+    if (parser.isSet(target[1]))
+        cs.server = parser.value(target[1]);
+    if (parser.isSet(target[2]))
+        cs.port = parser.value(target[2]);
+    if (parser.isSet(target[3])) {
+        cs.database = parser.value(target[3]);
+        if (cs.backend == Backend::Sqlite) {
+            cs.database = settings ? QDir(settings->dataFolder()).absoluteFilePath(cs.database)
+                                   : QFileInfo(cs.database).absoluteFilePath();
+        }
+    }
+    if (parser.isSet(target[4]))
+        cs.user = parser.value(target[4]);
+    if (cs.backend == Backend::Sqlite && cs.database.isEmpty()) {
+        err(QStringLiteral("请用 --target-database 指定目标的 SQLite 数据库文件。"));
+        return std::nullopt;
+    }
+    cs.legacyDatabase.clear();
+    BackupCommands::completeServerDefaults(cs);
+    if (parser.isSet(target[5]))
+        cs.password = readLine().value_or(QString());
+    return cs;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -238,8 +339,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("合同管理系统数据库管理工具"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("init-db | check | demo N | reset-password CODE"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("init-db | check | upgrade | demo N | reset-password CODE | backup [FILE] | "
+                       "restore FILE | migrate --to DRIVER"));
     const QCommandLineOption settingsOpt(QStringLiteral("settings"), QStringLiteral("设置文件"),
                                          QStringLiteral("file"));
     const QCommandLineOption driverOpt(QStringLiteral("driver"),
@@ -258,13 +361,38 @@ int main(int argc, char *argv[])
                                               QStringLiteral("从标准输入读取数据库密码"));
     parser.addOptions(
         { settingsOpt, driverOpt, serverOpt, portOpt, databaseOpt, userOpt, passwordStdinOpt });
+    const QCommandLineOption toOpt(QStringLiteral("to"),
+                                   QStringLiteral("迁移目标：postgres | sqlite | sqlserver"),
+                                   QStringLiteral("driver"));
+    const QCommandLineOption targetSettingsOpt(QStringLiteral("target-settings"),
+                                               QStringLiteral("迁移目标的设置文件"),
+                                               QStringLiteral("file"));
+    const QCommandLineOption targetServerOpt(QStringLiteral("target-server"),
+                                             QStringLiteral("迁移目标的服务器"),
+                                             QStringLiteral("server"));
+    const QCommandLineOption targetPortOpt(
+        QStringLiteral("target-port"), QStringLiteral("迁移目标的端口"), QStringLiteral("port"));
+    const QCommandLineOption targetDatabaseOpt(QStringLiteral("target-database"),
+                                               QStringLiteral("迁移目标的数据库（文件或库名）"),
+                                               QStringLiteral("name"));
+    const QCommandLineOption targetUserOpt(QStringLiteral("target-user"),
+                                           QStringLiteral("迁移目标的数据库用户"),
+                                           QStringLiteral("user"));
+    const QCommandLineOption targetPasswordStdinOpt(
+        QStringLiteral("target-password-stdin"),
+        QStringLiteral("从标准输入读取迁移目标的数据库密码（在 --password-stdin 的一行之后）"));
+    parser.addOptions({ toOpt, targetSettingsOpt, targetServerOpt, targetPortOpt, targetDatabaseOpt,
+                        targetUserOpt, targetPasswordStdinOpt });
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     if (command != QLatin1String("init-db") && command != QLatin1String("check")
-        && command != QLatin1String("demo")
-        && !(command == QLatin1String("reset-password") && args.size() == 2)) {
+        && command != QLatin1String("demo") && command != QLatin1String("upgrade")
+        && !(command == QLatin1String("reset-password") && args.size() == 2)
+        && !(command == QLatin1String("backup") && args.size() <= 2)
+        && !(command == QLatin1String("restore") && args.size() == 2)
+        && !(command == QLatin1String("migrate") && args.size() == 1)) {
         err(parser.helpText());
         return 2;
     }
@@ -326,6 +454,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(passwordStdinOpt))
         cs.password = readLine().value_or(QString());
 
+    ChangeLog::setProcessOperator(QStringLiteral("hetong-admin"));
     Tdbhouse db(QStringLiteral("admin"));
     QString error;
     // The embedded file where the client would open it: in the data folder,
@@ -359,28 +488,36 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (command == QLatin1String("check")) {
-        if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
-            err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
-            return 1;
-        }
         // Only read: the check changes nothing, not even the journal mode, and
         // never checkpoints or removes the log of a client at work.
         cs.readOnly = cs.backend == Backend::Sqlite;
-        if (!db.openConnection(cs, &error)) {
-            err(QStringLiteral("无法连接数据库：%1").arg(error));
+        if (!connectExisting(db, cs))
             return 1;
-        }
         return check(db);
     }
+    if (command == QLatin1String("backup"))
+        return BackupCommands::backup(cs, settings.dataFolder(), args.value(1));
+    if (command == QLatin1String("restore"))
+        return BackupCommands::restore(cs, settings.dataFolder(), args[1]);
+    if (command == QLatin1String("migrate")) {
+        std::optional<ConnectionSettings> target
+            = migrationTarget(parser, toOpt,
+                              { targetSettingsOpt, targetServerOpt, targetPortOpt,
+                                targetDatabaseOpt, targetUserOpt, targetPasswordStdinOpt });
+        if (!target)
+            return 2;
+        if (!connectExisting(db, cs))
+            return 1;
+        return BackupCommands::migrate(&db, *target);
+    }
+    if (command == QLatin1String("upgrade")) {
+        if (!connectExisting(db, cs))
+            return 1;
+        return runUpgrade(db);
+    }
     if (command == QLatin1String("reset-password")) {
-        if (cs.backend == Backend::Sqlite && !QFile::exists(cs.database)) {
-            err(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(cs.database)));
+        if (!connectExisting(db, cs))
             return 1;
-        }
-        if (!db.openConnection(cs, &error)) {
-            err(QStringLiteral("无法连接数据库：%1").arg(error));
-            return 1;
-        }
         return resetPassword(db, args[1]);
     }
     // demo

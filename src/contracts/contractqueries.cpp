@@ -1,9 +1,11 @@
 #include "contractqueries.h"
 
+#include "changelog.h"
 #include "query.h"
 #include "readsnapshot.h"
 #include "tdbhouse.h"
 #include "textformat.h"
+#include "transaction.h"
 
 namespace ContractQueries {
 
@@ -66,10 +68,18 @@ Figures openList(Tdbhouse *db, const ListFilter &f)
 
 void deleteContract(Tdbhouse *db, qint64 iid)
 {
+    Transaction tx(db);
+    ChangeLog::requireTable(db);
+    const ChangeLog::Values was
+        = ChangeLog::read(db, QStringLiteral("h_htb"), QStringLiteral("iid= :iid"),
+                          { { QStringLiteral("iid"), iid } });
     Query *q = db->qup;
     q->prepare(QStringLiteral("delete from h_htb where iid= :iid "));
     q->setParam(QStringLiteral("iid"), iid);
     q->exec();
+    ChangeLog::writeChange(db, QStringLiteral("h_htb"),
+                           ChangeLog::valueOf(was, QStringLiteral("zddjh")), was, {});
+    tx.commit();
 }
 
 QStringList notes(Tdbhouse *db)

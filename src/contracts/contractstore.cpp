@@ -1,5 +1,6 @@
 #include "contractstore.h"
 
+#include "changelog.h"
 #include "contractamounts.h"
 #include "dberror.h"
 #include "decimal.h"
@@ -118,6 +119,7 @@ public:
     SaveResult run()
     {
         Transaction tx(m_db);
+        ChangeLog::requireTable(m_db);
 
         QString storedNumber; // of the contract being changed
         if (m_request.mode == Mode::Change) {
@@ -135,7 +137,11 @@ public:
             return *r;
         const Converted &v = std::get<Converted>(converted);
 
+        ChangeLog::Values before;
         if (m_request.mode == Mode::Change) {
+            before = stored();
+            // The editor does not hold the completed mark: it stays as stored.
+            const QVariant completed = storedCompletedMark();
             // Deleting the row holds the contract: a receipt another client
             // is storing for it is committed before its receipts are read
             // below, and one that comes later waits for this save.
@@ -146,6 +152,8 @@ public:
             if (auto r = keepDeposit(v))
                 return *r;
             insertContract(v, m_f.zddjh, m_f.htbh);
+            if (!completed.isNull())
+                keepCompletedMark(completed);
         } else {
             const QString drawn = m_f.zddjh;
             const QString typed = m_f.htbh;
@@ -166,6 +174,7 @@ public:
         if (m_priceMemory)
             keepPrices(v);
         ContractAmounts::settle(m_db, m_f.htbh);
+        ChangeLog::writeChange(m_db, contractTable(), m_f.zddjh, before, stored(), m_operator);
         tx.commit();
 
         SaveResult r;
@@ -193,6 +202,22 @@ public:
     const QString &htbh() const { return m_f.htbh; }
 
 private:
+    static QString contractTable() { return QStringLiteral("h_htb"); }
+    static QString receiptTable() { return QStringLiteral("h_hkb"); }
+
+    // The contract as stored under its automatic number, for the history.
+    ChangeLog::Values stored() const
+    {
+        return ChangeLog::read(m_db, contractTable(), QStringLiteral("zddjh= :zddjh"),
+                               { { QStringLiteral("zddjh"), m_f.zddjh } });
+    }
+
+    ChangeLog::Values storedReceipt(const QString &zddh) const
+    {
+        return ChangeLog::read(m_db, receiptTable(), QStringLiteral("zddh= :zddh"),
+                               { { QStringLiteral("zddh"), zddh } });
+    }
+
     // Whether the row that was loaded is still stored; *htbh its number.
     bool loadedRowStored(QString *htbh)
     {
@@ -219,6 +244,24 @@ private:
         if (m_f.htbh == m_f.zddjh)
             m_f.htbh = fresh;
         m_f.zddjh = fresh;
+    }
+
+    QVariant storedCompletedMark()
+    {
+        Query *q = m_db->qcx;
+        q->prepare(QStringLiteral("select sfwc from h_htb where zddjh= :zddjh and iid= :iid "));
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
+        q->setParam(QStringLiteral("iid"), m_request.loadedIid);
+        return q->scalar();
+    }
+
+    void keepCompletedMark(const QVariant &completed)
+    {
+        Query *q = m_db->qup;
+        q->prepare(QStringLiteral("update h_htb set sfwc= :sfwc where zddjh= :zddjh "));
+        q->setParam(QStringLiteral("sfwc"), completed.toString());
+        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
+        q->exec();
     }
 
     bool deleteLoadedRow()
@@ -304,11 +347,26 @@ private:
     // The receipts of a renumbered contract go with it.
     void moveReceipts(const QString &from)
     {
+        QStringList moved;
+        Query *r = m_db->qsj;
+        r->prepare(QStringLiteral("select zddh from h_hkb where htbh= :htbh  order by zddh "));
+        r->setParam(QStringLiteral("htbh"), from);
+        r->open();
+        for (r->first(); !r->eof(); r->next())
+            moved << r->text(QStringLiteral("zddh"));
+        r->close();
+
         Query *q = m_db->qup;
         q->prepare(QStringLiteral("update h_hkb set htbh= :htbh where htbh= :old "));
         q->setParam(QStringLiteral("htbh"), m_f.htbh);
         q->setParam(QStringLiteral("old"), from);
         q->exec();
+        for (const QString &zddh : moved) {
+            ChangeLog::write(
+                m_db, receiptTable(), zddh, ChangeLog::Action::Change,
+                { { ChangeLog::label(receiptTable(), QStringLiteral("htbh")), from, m_f.htbh } },
+                m_operator);
+        }
     }
 
     // The amount 付款金额(定金) held when the contract was loaded.
@@ -343,17 +401,23 @@ private:
             if (!deposit.isZero())
                 insertDeposit(v);
         } else if (deposit.isZero()) {
+            const ChangeLog::Values was = storedReceipt(receipts.depositNumber);
             Query *q = m_db->qup;
             q->prepare(QStringLiteral("delete from h_hkb where zddh= :zddh "));
             q->setParam(QStringLiteral("zddh"), receipts.depositNumber);
             q->exec();
+            ChangeLog::writeChange(m_db, receiptTable(), receipts.depositNumber, was, {},
+                                   m_operator);
         } else {
+            const ChangeLog::Values was = storedReceipt(receipts.depositNumber);
             Query *q = m_db->qup;
             q->prepare(QStringLiteral("update h_hkb set hkje= :hkje,djrq= :djrq,czy= :czy,"
                                       "khdh= :lxdh,khmc= :khmc where zddh= :zddh "));
             setDepositValues(q, v);
             q->setParam(QStringLiteral("zddh"), receipts.depositNumber);
             q->exec();
+            ChangeLog::writeChange(m_db, receiptTable(), receipts.depositNumber, was,
+                                   storedReceipt(receipts.depositNumber), m_operator);
         }
         return std::nullopt;
     }
@@ -370,20 +434,22 @@ private:
 
     void insertDeposit(const Converted &v)
     {
-        DocNumber::insertWithNumber(m_db, DocNumber::Kind::Receipt, {}, [&](const QString &number) {
-            Query *q = m_db->qin;
-            q->prepare(QStringLiteral(
-                "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"
-                " values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz,:xcrq)"));
-            q->setParam(QStringLiteral("zddh"), number);
-            q->setParam(QStringLiteral("sddh"), QStringLiteral(""));
-            q->setParam(QStringLiteral("htbh"), m_f.htbh);
-            q->setParam(QStringLiteral("zy"), depositNote());
-            setDepositValues(q, v);
-            q->setParam(QStringLiteral("bz"), receiptRemark());
-            q->setParam(QStringLiteral("xcrq"), QVariant(QMetaType::fromType<QDateTime>()));
-            q->exec();
-        });
+        const QString number = DocNumber::insertWithNumber(
+            m_db, DocNumber::Kind::Receipt, {}, [&](const QString &number) {
+                Query *q = m_db->qin;
+                q->prepare(QStringLiteral(
+                    "insert into h_hkb(zddh,sddh,htbh,zy,hkje,djrq,czy,khdh,khmc,bz,xcrq )"
+                    " values(:zddh,:sddh,:htbh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz,:xcrq)"));
+                q->setParam(QStringLiteral("zddh"), number);
+                q->setParam(QStringLiteral("sddh"), QStringLiteral(""));
+                q->setParam(QStringLiteral("htbh"), m_f.htbh);
+                q->setParam(QStringLiteral("zy"), depositNote());
+                setDepositValues(q, v);
+                q->setParam(QStringLiteral("bz"), receiptRemark());
+                q->setParam(QStringLiteral("xcrq"), QVariant(QMetaType::fromType<QDateTime>()));
+                q->exec();
+            });
+        ChangeLog::writeChange(m_db, receiptTable(), number, {}, storedReceipt(number), m_operator);
     }
 
     Tdbhouse *m_db;

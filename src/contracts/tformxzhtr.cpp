@@ -6,6 +6,7 @@
 #include "customerstore.h"
 #include "decimal.h"
 #include "docnumber.h"
+#include "historydialog.h"
 #include "modaldialog.h"
 #include "prompter.h"
 #include "query.h"
@@ -58,12 +59,13 @@ TFormxzhtr::TFormxzhtr(QWidget *parent)
     m_saveButton = button(QStringLiteral("保存"), &TFormxzhtr::save);
     m_closeButton = button(QStringLiteral("返回"), &TFormxzhtr::closeWithoutAsking);
     m_designButton = button(QStringLiteral("报表设计"), &TFormxzhtr::designReport);
+    m_historyButton = button(QStringLiteral("修改记录"), &TFormxzhtr::showHistory);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
-    for (QPushButton *b :
-         { m_resetButton, m_printButton, m_saveButton, m_closeButton, m_designButton })
+    for (QPushButton *b : { m_resetButton, m_printButton, m_saveButton, m_closeButton,
+                            m_designButton, m_historyButton })
         buttons->addWidget(b);
     buttons->addStretch();
 
@@ -117,6 +119,11 @@ ContractFields TFormxzhtr::printedFields() const
     if (const auto deposit = ContractStore::storedDeposit(Tdbhouse::instance(), f.zddjh))
         f.djje = TextFormat::decimal(*deposit);
     return f;
+}
+
+void TFormxzhtr::showHistory()
+{
+    HistoryDialog::show(Tdbhouse::instance(), QStringLiteral("h_htb"), fields().zddjh, this);
 }
 
 void TFormxzhtr::prepareNew()

@@ -63,6 +63,8 @@ public:
     bool save();
     void printPreview();
     void designReport();
+    // 修改记录 of the contract opened for change.
+    void showHistory();
 
     // Whether a field or a choice differs from the contract as it was
     // opened, reset or last saved.
@@ -91,6 +93,7 @@ private:
     QPushButton *m_saveButton;
     QPushButton *m_closeButton;
     QPushButton *m_designButton;
+    QPushButton *m_historyButton;
     ContractPrinter *m_printer = nullptr;
     Mode m_mode = Mode::New;
     qint64 m_loadedIid = 0;

@@ -17,6 +17,10 @@ TGlobal *g_instance = nullptr;
 const QString judgeSection = QStringLiteral("Judge");
 const QString databaseSection = QStringLiteral("Database");
 const QString columnsSection = QStringLiteral("Columns");
+const QString receivablesSection = QStringLiteral("Receivables");
+const QString defaultAgeingEdges = QStringLiteral("30,60,90,180");
+const QString defaultAgeingFrom = QStringLiteral("qdrq");
+const QString defaultGraceDays = QStringLiteral("0");
 // A stored column width beyond these is no width a user set.
 constexpr int leastColumnWidth = 8;
 constexpr int largestColumnWidth = 4000;
@@ -144,6 +148,21 @@ void TGlobal::load()
     dbOdbcDriver = ini.value(databaseSection, QStringLiteral("OdbcDriver")).trimmed();
     applyDatabaseDefaults();
 
+    bool edges = false;
+    bool from = false;
+    bool grace = false;
+    ageingEdges = ini.value(receivablesSection, QStringLiteral("AgeingEdges"), &edges).trimmed();
+    ageingFrom = ini.value(receivablesSection, QStringLiteral("AgeingFrom"), &from).trimmed();
+    overdueGraceDays
+        = ini.value(receivablesSection, QStringLiteral("OverdueGraceDays"), &grace).trimmed();
+    m_receivablesInFile = edges || from || grace;
+    if (!edges)
+        ageingEdges = defaultAgeingEdges;
+    if (!from)
+        ageingFrom = defaultAgeingFrom;
+    if (!grace)
+        overdueGraceDays = defaultGraceDays;
+
     m_columnWidths.clear();
     for (const QString &key : ini.keys(columnsSection)) {
         bool ok = false;
@@ -232,6 +251,15 @@ bool TGlobal::saveTo(QString *error) const
                        { QStringLiteral("Port"), dbPort },
                        { QStringLiteral("User"), dbUser },
                        { QStringLiteral("OdbcDriver"), dbOdbcDriver } });
+    // The receivables' own keys are written once the file has them or a value
+    // differs from its default, so that files without them stay as they were.
+    if (m_receivablesInFile || ageingEdges != defaultAgeingEdges || ageingFrom != defaultAgeingFrom
+        || overdueGraceDays != defaultGraceDays) {
+        ini.writeSection(receivablesSection,
+                         { { QStringLiteral("AgeingEdges"), ageingEdges },
+                           { QStringLiteral("AgeingFrom"), ageingFrom },
+                           { QStringLiteral("OverdueGraceDays"), overdueGraceDays } });
+    }
     // Column widths have a section of their own, after the ones above, which
     // programs that know only those never read.
     if (!m_columnWidths.isEmpty()) {

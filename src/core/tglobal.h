@@ -73,6 +73,12 @@ public:
     QString dbUser;
     QString dbOdbcDriver; // ODBC driver name for SQL Server
 
+    // Section "Receivables": how receivables are aged and when a contract is
+    // overdue. Kept as written; the receivables read them (AgeingSettings).
+    QString ageingEdges; // upper ends of the age buckets in days, "30,60,90,180"
+    QString ageingFrom; // the date ages count from: "qdrq" (signing) or "jhrq" (delivery)
+    QString overdueGraceDays; // days after the delivery date before a contract is overdue
+
     // Section "Columns": the widths the user gave grid columns, by window and
     // column ("TFormhtcx.htbh"). 0 when the user set none.
     int columnWidth(const QString &key) const { return m_columnWidths.value(key); }
@@ -118,4 +124,5 @@ private:
     bool m_portable = true;
     QString m_driverAsWritten; // Driver as the file spells it
     QMap<QString, int> m_columnWidths;
+    bool m_receivablesInFile = false;
 };

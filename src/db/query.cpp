@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -474,9 +475,9 @@ namespace {
 Query::StatementObserver g_statementObserver = nullptr;
 } // namespace
 
-void Query::setStatementObserver(StatementObserver observer)
+Query::StatementObserver Query::setStatementObserver(StatementObserver observer)
 {
-    g_statementObserver = observer;
+    return std::exchange(g_statementObserver, observer);
 }
 
 void Query::noteStatement(Backend backend, const QString &sql)

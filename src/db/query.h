@@ -94,9 +94,10 @@ public:
 
     // Sees the text of every statement a query prepares, with the backend it
     // goes to (the tests collect them to check them against the other
-    // dialects). Not thread-safe: set it before any query runs.
+    // dialects). Not thread-safe: set it before any query runs. Returns the
+    // observer it replaces, for a new one to pass the texts on to.
     using StatementObserver = void (*)(Backend backend, const QString &sql);
-    static void setStatementObserver(StatementObserver observer);
+    static StatementObserver setStatementObserver(StatementObserver observer);
     // Shows the observer a statement sent without a query object.
     static void noteStatement(Backend backend, const QString &sql);
 

@@ -6,12 +6,17 @@
 #include "query.h"
 #include "querymodel.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 
 #include <sqlite3.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -178,6 +183,7 @@ void Tdbhouse::close()
 {
     m_failedStatements.clear();
     m_wasOpen = false;
+    m_historyTable = -1;
     if (!m_guardedFile.isEmpty()) {
         DatabaseFiles::remove(m_guardedFile);
         m_guardedFile.clear();
@@ -297,7 +303,34 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
         q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     } else if (s.backend == Backend::Postgres) {
         q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+        // The server's clock read in this client's time zone: the time the
+        // change history stores (a default of the server) is the wall-clock
+        // time of the other dates the client stores.
+        const QByteArray zone = QTimeZone::systemTimeZoneId();
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_/+-]+$"));
+        if (zone.isEmpty() || !plain.match(QString::fromLatin1(zone)).hasMatch()
+            || !q.exec(QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromLatin1(zone)))) {
+            const int minutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
+            q.exec(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
+                       .arg(minutes < 0 ? u'-' : u'+')
+                       .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
+                       .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0')));
+        }
     }
     m_dialect = SqlDialect::prepare(s.backend, db);
     return true;
+}
+
+bool Tdbhouse::hasHistoryTable()
+{
+    // Only a table found is remembered: the administrator may add a missing
+    // one while this client runs, and its next write then goes through.
+    if (m_historyTable != 1) {
+        m_historyTable = 0;
+        for (const QString &t : connection().tables(QSql::Tables)) {
+            if (t.compare(QLatin1String("h_xgjl"), Qt::CaseInsensitive) == 0)
+                m_historyTable = 1;
+        }
+    }
+    return m_historyTable == 1;
 }

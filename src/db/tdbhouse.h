@@ -58,6 +58,12 @@ public:
     // An SQLite error that says the file is damaged or no database.
     static bool isDamage(const QSqlError &error);
 
+    // Whether the connected database has the change history table; once
+    // found it is remembered for the connection, while missing it is looked
+    // up again. forgetHistoryTable() after the schema changed.
+    bool hasHistoryTable();
+    void forgetHistoryTable() { m_historyTable = -1; }
+
     // Statement objects by name ("qcx", "qhtcx", ...); nullptr when unknown.
     Query *query(const QString &name) const;
     // The model of a list object ("qhtcx_s"); nullptr when unknown.
@@ -123,6 +129,7 @@ private:
     SqlDialect m_dialect;
     std::vector<QSqlQuery> m_failedStatements;
     int m_transactions = 0;
+    int m_historyTable = -1; // unknown, no, yes
     bool m_wasOpen = false; // opened since the last close(): a closed one was lost
     QString m_guardedFile; // the SQLite file while open (see DatabaseFiles)
 };

@@ -1,6 +1,7 @@
 #include "demodata.h"
 
 #include "bulkwriter.h"
+#include "changelog.h"
 #include "dberror.h"
 #include "pinyin.h"
 #include "query.h"
@@ -303,6 +304,7 @@ Counts fill(Tdbhouse *db, int contractCount, unsigned seed)
     const QDate today = QDate::currentDate();
 
     Transaction tx(db);
+    ChangeLog::requireTable(db);
     // A large fill writes the contracts and receipts without their indexes
     // and sorts them in afterwards; SQLite gets more pages of cache for it.
     const bool large = contractCount >= 20000;
@@ -528,6 +530,17 @@ Counts fill(Tdbhouse *db, int contractCount, unsigned seed)
         ins->finish();
     if (indexes)
         indexes->rebuild();
+
+    // The history names each table filled once, with its rows.
+    const QString key = QStringLiteral("示例数据");
+    ChangeLog::writeImport(db, QStringLiteral("h_khxxb"), key, counts.customers);
+    ChangeLog::writeImport(db, QStringLiteral("h_spmcb"), key, counts.goods);
+    ChangeLog::writeImport(db, QStringLiteral("h_htb"), key, counts.contracts);
+    ChangeLog::writeImport(db, QStringLiteral("h_hkb"), key, counts.receipts);
+    ChangeLog::writeImport(db, QStringLiteral("h_zyb"), key, notes.size());
+    ChangeLog::writeImport(db, QStringLiteral("x_zyb"), key, phrases.size());
+    ChangeLog::writeImport(db, QStringLiteral("h_cjxx"), key, 1);
+
     tx.commit();
     return counts;
 }

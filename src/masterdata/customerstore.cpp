@@ -1,5 +1,6 @@
 #include "customerstore.h"
 
+#include "changelog.h"
 #include "docnumber.h"
 #include "query.h"
 #include "tdbhouse.h"
@@ -34,6 +35,20 @@ bool isStored(Tdbhouse *db, const QString &djh)
     q->prepare(QStringLiteral("select count(*) as expr1001 from h_khxxb where djh= :djh "));
     q->setParam(QStringLiteral("djh"), djh);
     return q->scalar().toLongLong() != 0;
+}
+
+ChangeLog::Values stored(Tdbhouse *db, const QString &djh)
+{
+    return ChangeLog::read(db, QStringLiteral("h_khxxb"), QStringLiteral("djh= :djh"),
+                           { { QStringLiteral("djh"), djh } });
+}
+
+void writeHistory(Tdbhouse *db,
+                  const QString &djh,
+                  const ChangeLog::Values &before,
+                  const ChangeLog::Values &after)
+{
+    ChangeLog::writeChange(db, QStringLiteral("h_khxxb"), djh, before, after);
 }
 
 } // namespace
@@ -92,16 +107,20 @@ Saved save(Tdbhouse *db, Customer &c, Mode mode, const QString &userId, QString 
         return Saved::Refused;
     }
 
+    Transaction tx(db);
+    ChangeLog::requireTable(db);
     if (mode == Mode::New) {
         // The number shown may have been taken by another client since it
         // was drawn: then the next free one is stored.
         c.djh = DocNumber::insertWithNumber(
             db, DocNumber::Kind::Customer, userId, [&](const QString &djh) { insert(db, c, djh); },
             c.djh);
+        writeHistory(db, c.djh, {}, CustomerStore::stored(db, c.djh));
+        tx.commit();
         return Saved::Added;
     }
 
-    Transaction tx(db);
+    const ChangeLog::Values before = CustomerStore::stored(db, c.djh);
     const bool stored = isStored(db, c.djh);
     if (stored) {
         Query *q = db->qup;
@@ -110,16 +129,23 @@ Saved save(Tdbhouse *db, Customer &c, Mode mode, const QString &userId, QString 
         q->exec();
     }
     insert(db, c, c.djh);
+    writeHistory(db, c.djh, before, CustomerStore::stored(db, c.djh));
     tx.commit();
     return stored ? Saved::Changed : Saved::Added;
 }
 
 int remove(Tdbhouse *db, const QString &djh)
 {
+    Transaction tx(db);
+    ChangeLog::requireTable(db);
+    const ChangeLog::Values before = stored(db, djh);
     Query *q = db->qup;
     q->prepare(QStringLiteral("delete from h_khxxb where djh= :djh "));
     q->setParam(QStringLiteral("djh"), djh);
-    return q->exec();
+    const int deleted = q->exec();
+    writeHistory(db, djh, before, {});
+    tx.commit();
+    return deleted;
 }
 
 } // namespace CustomerStore

@@ -1,6 +1,7 @@
 #include "goodsimport.h"
 
 #include "bulkwriter.h"
+#include "changelog.h"
 #include "goodsstore.h"
 #include "pinyin.h"
 #include "textformat.h"
@@ -108,7 +109,13 @@ QList<Row> rowsOf(const WorkbookReader &book)
 
 int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
 {
+    ChangeLog::requireTable(db);
     const QList<Row> goods = lastOfEachPair(rows);
+    // One history row tells the import: the goods stored.
+    const auto writeHistory = [db, &goods] {
+        ChangeLog::writeImport(db, QStringLiteral("h_spmcb"), QStringLiteral("商品导入"),
+                               goods.size());
+    };
     InitialsOf initials;
     int reached = 0;
     try {
@@ -125,6 +132,7 @@ int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
             }
         }
         writer.finish();
+        writeHistory();
         tx.commit();
         return int(goods.size());
     } catch (const DbError &) {
@@ -144,6 +152,7 @@ int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
             progress(goods[r].sheetRow);
     }
     single.finish();
+    writeHistory();
     tx.commit();
     if (progress && !goods.isEmpty())
         progress(goods.last().sheetRow);

@@ -1,5 +1,6 @@
 #include "goodsstore.h"
 
+#include "changelog.h"
 #include "dberror.h"
 #include "pinyin.h"
 #include "query.h"
@@ -36,6 +37,20 @@ QVariant initialsOf(const QString &name)
 {
     const QString initials = Pinyin::initials(name);
     return initials.isEmpty() ? QVariant() : QVariant(initials);
+}
+
+const QString goodsTable = QStringLiteral("h_spmcb");
+
+// The key of goods in the history: model and name.
+QString keyOf(const QString &gg, const QString &spmc)
+{
+    return gg + QStringLiteral(" / ") + spmc;
+}
+
+ChangeLog::Values stored(Tdbhouse *db, const Goods &g)
+{
+    return ChangeLog::read(db, goodsTable, QStringLiteral("gg= :gg and spmc= :spmc"),
+                           { { QStringLiteral("gg"), g.gg }, { QStringLiteral("spmc"), g.spmc } });
 }
 
 } // namespace
@@ -111,7 +126,9 @@ Saved save(Tdbhouse *db, const Goods &g, QString *refusal)
     const double price = *priceOf(g);
 
     Transaction tx(db);
+    ChangeLog::requireTable(db);
     lockForReplacing(db);
+    const ChangeLog::Values before = GoodsStore::stored(db, g);
     Query *q = db->qcx;
     q->prepare(
         QStringLiteral("select count(*) as expr1001 from h_spmcb where gg= :gg and spmc= :spmc "));
@@ -136,6 +153,7 @@ Saved save(Tdbhouse *db, const Goods &g, QString *refusal)
     q->setParam(QStringLiteral("spmc"), g.spmc);
     q->setParam(QStringLiteral("pyzjh"), initialsOf(g.spmc));
     q->exec();
+    ChangeLog::writeChange(db, goodsTable, keyOf(g.gg, g.spmc), before, GoodsStore::stored(db, g));
     tx.commit();
     return stored ? Saved::Changed : Saved::Added;
 }
@@ -182,10 +200,20 @@ int fillMissingInitials(Tdbhouse *db)
 
 int remove(Tdbhouse *db, qint64 iid)
 {
+    Transaction tx(db);
+    ChangeLog::requireTable(db);
+    const ChangeLog::Values before = ChangeLog::read(db, goodsTable, QStringLiteral("iid= :iid"),
+                                                     { { QStringLiteral("iid"), iid } });
     Query *q = db->qup;
     q->prepare(QStringLiteral("delete from h_spmcb where iid= :iid "));
     q->setParam(QStringLiteral("iid"), iid);
-    return q->exec();
+    const int deleted = q->exec();
+    ChangeLog::writeChange(db, goodsTable,
+                           keyOf(ChangeLog::valueOf(before, QStringLiteral("gg")),
+                                 ChangeLog::valueOf(before, QStringLiteral("spmc"))),
+                           before, {});
+    tx.commit();
+    return deleted;
 }
 
 } // namespace GoodsStore

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class Query;
@@ -62,5 +63,26 @@ bool isFillInOnly(const TGlobal *settings);
 // *refusal; a failed write (reported by the settings object) keeps the old
 // value. Returns whether the switch was stored.
 bool savePriceMemory(TGlobal *settings, const QString &value, QString *refusal = nullptr);
+
+// The receivables settings: the grace days before an owing contract counts as
+// overdue, the upper ends of the age buckets and the date ages count from.
+struct ReceivablesSettings
+{
+    QString graceDays; // whole number of days, 0 to 3650
+    QString ageingEdges; // "30,60,90,180": whole days above 0, ascending
+    bool fromDelivery = false; // ages count from the delivery date, not the signing date
+};
+
+ReceivablesSettings receivablesSettings(const TGlobal *settings);
+// "30,60,90,180" as numbers; empty for a text that is not whole numbers
+// above 0 (at most 36500), each larger than the one before.
+QList<int> parseAgeingEdges(const QString &text);
+// Checks every value, then sets the keys and writes the settings file. A
+// value that makes no sense is refused with the message in *refusal and
+// nothing changes; a failed write (reported by the settings object) keeps
+// the old values. Returns whether they were stored.
+bool saveReceivablesSettings(TGlobal *settings,
+                             const ReceivablesSettings &values,
+                             QString *refusal = nullptr);
 
 } // namespace OtherParams

@@ -5,6 +5,7 @@
 #include "goodsstore.h"
 #include "prompter.h"
 #include "screencentre.h"
+#include "shippedfiles.h"
 #include "tdbhouse.h"
 #include "windowcommand.h"
 #include "workbookreader.h"
@@ -85,7 +86,7 @@ TFormdyzl::TFormdyzl(QWidget *parent)
 
 QString TFormdyzl::sampleWorkbookPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("产品信息.xls"));
+    return ShippedFiles::path(QStringLiteral("产品信息.xls"));
 }
 
 void TFormdyzl::setOpener(Opener opener)
@@ -115,7 +116,7 @@ void TFormdyzl::importGoods()
     if (!p->question(this, QStringLiteral("您确定要导入产品信息吗)"), QStringLiteral("询问")))
         return;
     const QString file
-        = p->openFileName(this, QStringLiteral("打开"), QCoreApplication::applicationDirPath(),
+        = p->openFileName(this, QStringLiteral("打开"), ShippedFiles::folder(),
                           QStringLiteral("excel (*.xls *.xlsx);;Excel 97-2003 (*.xls);;"
                                          "Excel 工作簿 (*.xlsx)"));
     if (file.isEmpty())

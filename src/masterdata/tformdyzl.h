@@ -9,7 +9,7 @@ class QProgressBar;
 class QPushButton;
 
 // The import window "导入资料信息": loads goods from a workbook in the layout
-// of the sample workbook "产品信息.xls" beside the program, which its link
+// of the sample workbook "产品信息.xls" among the shipped files, which its link
 // opens.
 class TFormdyzl : public QDialog
 {
@@ -18,7 +18,7 @@ class TFormdyzl : public QDialog
 public:
     explicit TFormdyzl(QWidget *parent = nullptr);
 
-    // The sample workbook beside the program.
+    // The sample workbook among the shipped files (ShippedFiles).
     static QString sampleWorkbookPath();
     // Opens a file for the operator; the default hands it to the desktop's
     // handler for its type. Tests put their own in place (an empty function

@@ -35,6 +35,9 @@ TFormqtcs::TFormqtcs(QWidget *parent)
     , m_wholeForm(new QRadioButton(QStringLiteral("打印全部表格")))
     , m_fillInOnly(new QRadioButton(QStringLiteral("只套打")))
     , m_priceMemory(new QComboBox)
+    , m_graceDays(new QLineEdit)
+    , m_ageingEdges(new QLineEdit)
+    , m_ageingFrom(new QComboBox)
 {
     setObjectName(QStringLiteral("TFormqtcs"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -56,6 +59,7 @@ TFormqtcs::TFormqtcs(QWidget *parent)
     left->addWidget(sellerGroup());
     left->addWidget(printGroup());
     left->addWidget(priceMemoryGroup());
+    left->addWidget(receivablesGroup());
     left->addStretch(1);
 
     auto *layout = new QHBoxLayout(this);
@@ -150,6 +154,31 @@ QWidget *TFormqtcs::priceMemoryGroup()
     return box;
 }
 
+QWidget *TFormqtcs::receivablesGroup()
+{
+    auto *box = new QGroupBox(QStringLiteral("应收账款设置"), this);
+    m_graceDays->setObjectName(QStringLiteral("overdueGraceDays"));
+    m_ageingEdges->setObjectName(QStringLiteral("ageingEdges"));
+    m_ageingFrom->setObjectName(QStringLiteral("ageingFrom"));
+    m_ageingFrom->addItems({ QStringLiteral("签订日期"), QStringLiteral("交货日期") });
+    m_graceDays->setMaximumWidth(80);
+    m_ageingEdges->setToolTip(QStringLiteral("各段账龄的最大天数，由小到大，用逗号分开"));
+    auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->addRow(QStringLiteral("逾期宽限天数"), m_graceDays);
+    form->addRow(QStringLiteral("账龄分段（天）"), m_ageingEdges);
+    form->addRow(QStringLiteral("账龄起算日期"), m_ageingFrom);
+    auto *save = new QPushButton(QStringLiteral("保存"), box);
+    connect(save, &QPushButton::clicked, this, &TFormqtcs::saveReceivables);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    auto *layout = new QVBoxLayout(box);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    return box;
+}
+
 void TFormqtcs::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -185,6 +214,10 @@ void TFormqtcs::load()
     else
         m_wholeForm->setChecked(true);
     m_priceMemory->setEditText(settings->strjyjg);
+    const OtherParams::ReceivablesSettings receivables = OtherParams::receivablesSettings(settings);
+    m_graceDays->setText(receivables.graceDays);
+    m_ageingEdges->setText(receivables.ageingEdges);
+    m_ageingFrom->setCurrentIndex(receivables.fromDelivery ? 1 : 0);
 }
 
 void TFormqtcs::saveSellerContact()
@@ -221,6 +254,20 @@ void TFormqtcs::savePriceMemory()
 {
     QString refusal;
     if (OtherParams::savePriceMemory(TGlobal::instance(), m_priceMemory->currentText(), &refusal)) {
+        Prompter::instance()->info(QStringLiteral("保存成功！"), this);
+    } else if (!refusal.isEmpty()) {
+        Prompter::instance()->warn(refusal, this);
+    }
+}
+
+void TFormqtcs::saveReceivables()
+{
+    QString refusal;
+    const OtherParams::ReceivablesSettings values { m_graceDays->text(), m_ageingEdges->text(),
+                                                    m_ageingFrom->currentIndex() == 1 };
+    if (OtherParams::saveReceivablesSettings(TGlobal::instance(), values, &refusal)) {
+        m_ageingEdges->setText(TGlobal::instance()->ageingEdges);
+        m_graceDays->setText(TGlobal::instance()->overdueGraceDays);
         Prompter::instance()->info(QStringLiteral("保存成功！"), this);
     } else if (!refusal.isEmpty()) {
         Prompter::instance()->warn(refusal, this);

@@ -29,6 +29,8 @@ public:
     void deleteNote();
     // "保存" of the price memory.
     void savePriceMemory();
+    // "保存" of "应收账款设置": grace days, age buckets and the date ages count from.
+    void saveReceivables();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -39,6 +41,7 @@ private:
     QWidget *notesGroup();
     QWidget *printGroup();
     QWidget *priceMemoryGroup();
+    QWidget *receivablesGroup();
 
     QLineEdit *m_cjxx;
     QLineEdit *m_cjdh;
@@ -51,5 +54,8 @@ private:
     QRadioButton *m_wholeForm;
     QRadioButton *m_fillInOnly;
     QComboBox *m_priceMemory;
+    QLineEdit *m_graceDays;
+    QLineEdit *m_ageingEdges;
+    QComboBox *m_ageingFrom;
     bool m_loaded = false;
 };

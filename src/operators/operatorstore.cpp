@@ -1,5 +1,6 @@
 #include "operatorstore.h"
 
+#include "changelog.h"
 #include "databasesetup.h"
 #include "dberror.h"
 #include "passwordhash.h"
@@ -12,6 +13,32 @@
 namespace {
 
 const QString kCode = QStringLiteral("dm");
+const QString kTable = QStringLiteral("userk");
+
+ChangeLog::Values storedValues(Tdbhouse *db, const QString &code)
+{
+    return ChangeLog::read(db, kTable, QStringLiteral("dm= :dm"), { { kCode, code } });
+}
+
+// The history of an operator row. A password given again unchanged is
+// hashed anew; it does not count as a change.
+void writeHistory(Tdbhouse *db,
+                  const QString &actor,
+                  const QString &code,
+                  const ChangeLog::Values &before,
+                  ChangeLog::Values after,
+                  const QString &password)
+{
+    const QString pd = QStringLiteral("pd");
+    const QString was = ChangeLog::valueOf(before, pd);
+    if (!before.isEmpty() && !after.isEmpty() && PasswordHash::verify(was, password)) {
+        for (auto &[column, value] : after) {
+            if (column == pd)
+                value = was;
+        }
+    }
+    ChangeLog::writeChange(db, kTable, code, before, after, actor);
+}
 
 // The row that the database takes to be code, with the code as it stores it
 // (letter case may differ where the database ignores it).
@@ -115,6 +142,7 @@ addOperator(Tdbhouse *db, const QString &actor, const OperatorRow &row, const QS
     const QString pd = storedForm(password);
     try {
         Transaction t(db);
+        ChangeLog::requireTable(db);
         if (userIdTaken(db, row.userId))
             return Outcome::UserIdTaken;
         if (codeTaken(db, row.code, QString()))
@@ -124,6 +152,7 @@ addOperator(Tdbhouse *db, const QString &actor, const OperatorRow &row, const QS
                                   " values(:dm,:loginuser,:userid,:pd,:grant1)"));
         bindRow(q, row, pd);
         q->exec();
+        writeHistory(db, actor, row.code, {}, storedValues(db, row.code), password);
         t.commit();
     } catch (const DbError &) {
         // Another client may have stored the code in the meantime; the
@@ -148,6 +177,7 @@ Outcome changeOperator(Tdbhouse *db,
     const QString pd = storedForm(password);
     try {
         Transaction t(db);
+        ChangeLog::requireTable(db);
         const std::optional<OperatorRow> current = storedRow(db, code);
         if (!current)
             return Outcome::NotFound;
@@ -158,6 +188,7 @@ Outcome changeOperator(Tdbhouse *db,
             return Outcome::EmptyPassword;
         if (row.code != stored && codeTaken(db, row.code, stored))
             return Outcome::DuplicateCode;
+        const ChangeLog::Values before = storedValues(db, stored);
         Query *q = db->pub;
         q->prepare(QStringLiteral("update userk set dm=:dm,loginuser=:loginuser,userid=:userid,"
                                   " pd=:pd,grant1=:grant1 where dm=:old"));
@@ -165,6 +196,7 @@ Outcome changeOperator(Tdbhouse *db,
         q->setParam(QStringLiteral("old"), stored);
         if (q->exec() != 1)
             return Outcome::NotFound;
+        writeHistory(db, actor, row.code, before, storedValues(db, row.code), password);
         t.commit();
     } catch (const DbError &) {
         if (codeTaken(db, row.code, code))
@@ -179,6 +211,7 @@ Outcome deleteOperator(Tdbhouse *db, const QString &actor, const QString &code)
     if (!mayManage(actor))
         return Outcome::NotAllowed;
     Transaction t(db);
+    ChangeLog::requireTable(db);
     const std::optional<QString> stored = storedCode(db, code);
     if (!stored)
         return Outcome::NotFound;
@@ -188,9 +221,11 @@ Outcome deleteOperator(Tdbhouse *db, const QString &actor, const QString &code)
         return Outcome::LastOperator;
     Query *q = db->pub;
     q->prepare(QStringLiteral("delete from userk where dm=:dm"));
+    const ChangeLog::Values before = storedValues(db, *stored);
     q->setParam(kCode, *stored);
     if (q->exec() != 1)
         return Outcome::NotFound;
+    ChangeLog::writeChange(db, kTable, *stored, before, {}, actor);
     t.commit();
     return Outcome::Done;
 }
@@ -205,6 +240,7 @@ Outcome changePassword(Tdbhouse *db,
         return Outcome::BadPassword;
     const QString pd = storedForm(newPassword);
     Transaction t(db);
+    ChangeLog::requireTable(db);
     Query *q = db->pub;
     q->prepare(QStringLiteral("select dm,pd from userk where dm=:sm"));
     q->setParam(QStringLiteral("sm"), code);
@@ -225,6 +261,10 @@ Outcome changePassword(Tdbhouse *db,
     q->setParam(QStringLiteral("qdsm"), stored);
     if (q->exec() != 1)
         return Outcome::NotFound;
+    ChangeLog::write(db, kTable, stored, ChangeLog::Action::Change,
+                     { { ChangeLog::label(kTable, QStringLiteral("pd")), QString(),
+                         QStringLiteral("已修改"), true } },
+                     actor);
     t.commit();
     return Outcome::Done;
 }

@@ -3,13 +3,15 @@
 #include "amountcapitals.h"
 #include "query.h"
 #include "reporttemplate.h"
+#include "shippedfiles.h"
 #include "tdbhouse.h"
 #include "textformat.h"
+#include "tglobal.h"
 #include "transaction.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 
 namespace ContractPrint {
 
@@ -174,13 +176,18 @@ QString &folderSetting()
     return folder;
 }
 
+QString fileName(const QString &strtdf)
+{
+    return templateName(strtdf) + u'.' + QLatin1String(ReportTemplate::fileSuffix);
+}
+
 } // namespace
 
 QString templateFolder()
 {
     if (!folderSetting().isEmpty())
         return folderSetting();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("report"));
+    return ShippedFiles::path(QStringLiteral("report"));
 }
 
 void setTemplateFolder(const QString &folder)
@@ -188,11 +195,31 @@ void setTemplateFolder(const QString &folder)
     folderSetting() = folder;
 }
 
-QString templateFile(const QString &strtdf, const QString &folder)
+QString userTemplateFolder()
 {
-    const QString dir = folder.isEmpty() ? templateFolder() : folder;
-    return QDir(dir).filePath(templateName(strtdf) + u'.'
-                              + QLatin1String(ReportTemplate::fileSuffix));
+    const TGlobal *settings = TGlobal::instance();
+    if (!settings || settings->dataFolder().isEmpty())
+        return QString();
+    return QDir(settings->dataFolder()).filePath(QStringLiteral("report"));
+}
+
+QString shippedTemplateFile(const QString &strtdf)
+{
+    return QDir(templateFolder()).filePath(fileName(strtdf));
+}
+
+QString userTemplateFile(const QString &strtdf)
+{
+    const QString folder = userTemplateFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(fileName(strtdf));
+}
+
+QString templateFile(const QString &strtdf)
+{
+    const QString own = userTemplateFile(strtdf);
+    if (!own.isEmpty() && QFileInfo::exists(own))
+        return own;
+    return shippedTemplateFile(strtdf);
 }
 
 } // namespace ContractPrint

@@ -42,11 +42,21 @@ void store(Tdbhouse *db, const PrintRow &row);
 // "sttz" (the whole form) when strtdf is exactly "否", else "sttzr" (the
 // values only, for pre-printed paper).
 QString templateName(const QString &strtdf);
-// The folder the templates are read from: "report" beside the program,
-// unless another was set (an empty text goes back to that one).
+// The folder of the templates that come with the program: "report" among
+// the shipped files (ShippedFiles), unless another was set (an empty text
+// goes back to that one). Nothing is ever written there.
 QString templateFolder();
 void setTemplateFolder(const QString &folder);
-// The template file for the setting, in folder (templateFolder() when empty).
-QString templateFile(const QString &strtdf, const QString &folder = QString());
+// The folder of the operator's own copies of the templates, saved by the
+// designer: "report" in the data folder of the settings (TGlobal). Empty
+// without settings.
+QString userTemplateFolder();
+// The shipped template file for the setting.
+QString shippedTemplateFile(const QString &strtdf);
+// The operator's copy of it (which need not exist); empty without settings.
+QString userTemplateFile(const QString &strtdf);
+// The template file the setting prints with: the operator's copy when there
+// is one, otherwise the shipped file.
+QString templateFile(const QString &strtdf);
 
 } // namespace ContractPrint

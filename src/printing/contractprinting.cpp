@@ -53,10 +53,17 @@ bool prepare(const ContractFields &contract,
     return tmpl->has_value();
 }
 
-ReportDesigner *
-designer(const ReportTemplate &tmpl, const ContractFields &contract, QWidget *parent, Tdbhouse *db)
+// The designer of the template for strtdf: saving keeps the operator's own
+// copy, never the shipped file.
+ReportDesigner *designer(const ReportTemplate &tmpl,
+                         const QString &strtdf,
+                         const ContractFields &contract,
+                         QWidget *parent,
+                         Tdbhouse *db)
 {
     auto *d = new ReportDesigner(tmpl, parent);
+    d->setDefaultTemplate(ContractPrint::shippedTemplateFile(strtdf),
+                          ContractPrint::userTemplateFile(strtdf));
     d->setFields(PrintRow::fields());
     d->setPreviewData(ContractPrint::sampleRow(contract, seller(db)).reportData());
     return d;
@@ -88,7 +95,8 @@ ReportDesigner *createDesigner(const ContractFields &contract,
 {
     const std::optional<ReportTemplate> tmpl
         = ReportTemplate::load(ContractPrint::templateFile(strtdf), error);
-    return tmpl ? designer(*tmpl, contract, parent, db ? db : Tdbhouse::instance()) : nullptr;
+    return tmpl ? designer(*tmpl, strtdf, contract, parent, db ? db : Tdbhouse::instance())
+                : nullptr;
 }
 
 bool printPreview(const ContractFields &contract, QWidget *parent, Tdbhouse *db)
@@ -139,7 +147,7 @@ bool reportDesign(const ContractFields &contract, QWidget *parent, Tdbhouse *db)
         tmpl->filePath = QFileInfo(file).absoluteFilePath();
     }
     try {
-        ModalDialog d(designer(*tmpl, contract, parent, db));
+        ModalDialog d(designer(*tmpl, strtdf(), contract, parent, db));
         d.exec();
         return true;
     } catch (const DbError &e) {

@@ -1,5 +1,6 @@
 #include "receiptstore.h"
 
+#include "changelog.h"
 #include "contractamounts.h"
 #include "docnumber.h"
 #include "query.h"
@@ -25,6 +26,13 @@ namespace ReceiptStore {
 namespace {
 
 const QString receiptBz = QStringLiteral("应收款");
+const QString receiptTable = QStringLiteral("h_hkb");
+
+ChangeLog::Values storedReceipt(Tdbhouse *db, const QString &zddh)
+{
+    return ChangeLog::read(db, receiptTable, QStringLiteral("zddh= :zddh"),
+                           { { QStringLiteral("zddh"), zddh } });
+}
 
 void insertReceipt(Tdbhouse *db, const NewReceipt &r, const QString &number)
 {
@@ -55,6 +63,9 @@ void keepNotePhrase(Tdbhouse *db, const QString &note)
     ins->prepare(QStringLiteral("insert into x_zyb(zymc) values(:zymc)"));
     ins->setParam(QStringLiteral("zymc"), note);
     ins->exec();
+    ChangeLog::write(
+        db, QStringLiteral("x_zyb"), note, ChangeLog::Action::Add,
+        { { ChangeLog::label(QStringLiteral("x_zyb"), QStringLiteral("zymc")), QString(), note } });
 }
 
 } // namespace
@@ -62,6 +73,7 @@ void keepNotePhrase(Tdbhouse *db, const QString &note)
 QString record(Tdbhouse *db, const NewReceipt &receipt)
 {
     Transaction tx(db);
+    ChangeLog::requireTable(db);
     // The contract first: a client storing a receipt of the same contract at
     // the same time waits here, and then counts this one in what it writes.
     if (ContractAmounts::lock(db, receipt.contractNumber) == 0) {
@@ -71,6 +83,8 @@ QString record(Tdbhouse *db, const NewReceipt &receipt)
     const QString number = DocNumber::insertWithNumber(
         db, DocNumber::Kind::Receipt, QString(),
         [db, &receipt](const QString &n) { insertReceipt(db, receipt, n); }, receipt.number);
+    ChangeLog::writeChange(db, receiptTable, number, {}, storedReceipt(db, number),
+                           receipt.operatorCode);
     ContractAmounts::settle(db, receipt.contractNumber);
     if (!receipt.note.isEmpty())
         keepNotePhrase(db, receipt.note);
@@ -81,7 +95,9 @@ QString record(Tdbhouse *db, const NewReceipt &receipt)
 bool remove(Tdbhouse *db, const ListedReceipt &receipt)
 {
     Transaction tx(db);
+    ChangeLog::requireTable(db);
     ContractAmounts::lock(db, receipt.contractNumber);
+    const ChangeLog::Values was = storedReceipt(db, receipt.number);
     // One statement finds and deletes the receipt: of two operators deleting
     // it at once, only the one whose delete removed it settles the amounts,
     // and a later receipt under the same number is never taken for it. The
@@ -101,6 +117,7 @@ bool remove(Tdbhouse *db, const ListedReceipt &receipt)
     del->setParam(QStringLiteral("high"), receipt.amount + hair);
     if (del->exec() == 0)
         return false;
+    ChangeLog::writeChange(db, receiptTable, receipt.number, was, {});
     ContractAmounts::settle(db, receipt.contractNumber);
     tx.commit();
     return true;
@@ -108,11 +125,23 @@ bool remove(Tdbhouse *db, const ListedReceipt &receipt)
 
 bool setCompleted(Tdbhouse *db, qint64 iid, bool completed)
 {
+    Transaction tx(db);
+    ChangeLog::requireTable(db);
+    const auto contract = [db, iid] {
+        return ChangeLog::read(db, QStringLiteral("h_htb"), QStringLiteral("iid= :iid"),
+                               { { QStringLiteral("iid"), iid } });
+    };
+    const ChangeLog::Values was = contract();
     Query *q = db->qup;
     q->prepare(QStringLiteral("update h_htb set sfwc= :sfwc where iid= :iid "));
     q->setParam(QStringLiteral("sfwc"), completed ? QStringLiteral("是") : QStringLiteral("否"));
     q->setParam(QStringLiteral("iid"), iid);
-    return q->exec() > 0;
+    if (q->exec() == 0)
+        return false;
+    ChangeLog::writeChange(db, QStringLiteral("h_htb"),
+                           ChangeLog::valueOf(was, QStringLiteral("zddjh")), was, contract());
+    tx.commit();
+    return true;
 }
 
 } // namespace ReceiptStore

@@ -5,6 +5,7 @@
 #include "enterkeys.h"
 #include "gridbinder.h"
 #include "gridexport.h"
+#include "historydialog.h"
 #include "listrefresh.h"
 #include "modaldialog.h"
 #include "prompter.h"
@@ -167,6 +168,9 @@ TFormhtskgl::TFormhtskgl(QWidget *parent)
     auto *receiptButtons = new QHBoxLayout;
     addButton(receiptButtons, page, QStringLiteral("新增应收款"), &TFormhtskgl::newReceipt);
     addButton(receiptButtons, page, QStringLiteral("删除应收款"), &TFormhtskgl::deleteReceipt);
+    addButton(receiptButtons, page, QStringLiteral("修改记录"), &TFormhtskgl::showReceiptHistory);
+    addButton(receiptButtons, page, QStringLiteral("合同修改记录"),
+              &TFormhtskgl::showContractHistory);
     receiptButtons->addStretch();
     pageLayout->addLayout(receiptButtons);
     auto *tabs = new QTabWidget;
@@ -313,6 +317,26 @@ void TFormhtskgl::newReceipt()
         refreshAfterChange(this, [&] { reopen(zddjh, zddh); });
     });
     entry.exec();
+}
+
+void TFormhtskgl::showContractHistory()
+{
+    Tdbhouse *db = Tdbhouse::instance();
+    if (!hasContract())
+        return;
+    HistoryDialog::show(db, QStringLiteral("h_htb"), db->qhthz->text(QStringLiteral("zddjh")),
+                        this);
+}
+
+void TFormhtskgl::showReceiptHistory()
+{
+    Tdbhouse *db = Tdbhouse::instance();
+    Query *receipts = db->qhkmxcx;
+    if (!receipts->isOpen() || receipts->isEmpty()) {
+        showContractHistory();
+        return;
+    }
+    HistoryDialog::show(db, QStringLiteral("h_hkb"), receipts->text(QStringLiteral("zddh")), this);
 }
 
 void TFormhtskgl::deleteReceipt()

@@ -44,6 +44,9 @@ public:
     void showReceipts();
     void newReceipt();
     void deleteReceipt();
+    // 修改记录 of the receipt on the current row, else of the contract.
+    void showReceiptHistory();
+    void showContractHistory();
     void markCompleted();
     void clearCompleted();
     void exportContracts();

@@ -2,6 +2,7 @@
 
 #include "designcanvas.h"
 #include "modaldialog.h"
+#include "privatefolder.h"
 #include "prompter.h"
 #include "reportdocument.h"
 #include "reportpreview.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -128,6 +130,8 @@ void ReportDesigner::buildMenus(QMenuBar *bar, QToolBar *tools, QToolBar *arrang
     QAction *saveAction
         = menuAction(file, QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { save(); });
     menuAction(file, QStringLiteral("另存为(&A)..."), QKeySequence::SaveAs, [this] { saveAs(); });
+    m_restoreAction = menuAction(file, QStringLiteral("恢复默认模板(&R)..."), QKeySequence(),
+                                 [this] { restoreDefault(); });
     file->addSeparator();
     QAction *page = menuAction(file, QStringLiteral("页面设置(&U)"), QKeySequence(), [this] {
         m_document->setSelection({});
@@ -341,10 +345,48 @@ void ReportDesigner::paste()
     m_canvas->setFocus();
 }
 
-bool ReportDesigner::writeTo(const QString &path)
+void ReportDesigner::setDefaultTemplate(const QString &shippedFile, const QString &userFile)
+{
+    m_shippedFile = shippedFile.isEmpty() ? QString() : QFileInfo(shippedFile).absoluteFilePath();
+    m_userFile = userFile.isEmpty() ? QString() : QFileInfo(userFile).absoluteFilePath();
+    updateTitle();
+}
+
+bool ReportDesigner::writeTo(const QString &target)
 {
     ReportTemplate tmpl = m_document->reportTemplate();
     QString error;
+    QString path = target;
+    if (!m_shippedFile.isEmpty() && !m_userFile.isEmpty()
+        && QFileInfo(target).absoluteFilePath() == m_shippedFile) {
+        path = m_userFile;
+        const QFileInfo copy(path);
+        if (!makePrivateFolder(copy.absolutePath())) {
+            Prompter::instance()->error(QStringLiteral("无法创建文件夹 %1")
+                                            .arg(QDir::toNativeSeparators(copy.absolutePath())),
+                                        this);
+            return false;
+        }
+        // A background image beside the shipped template goes beside the
+        // copy, under the same name, so the copy does not depend on where
+        // the program lies.
+        const QString image = tmpl.backgroundFile();
+        const QString name = tmpl.background;
+        if (!name.isEmpty() && QDir::isRelativePath(name) && !name.startsWith(QLatin1String(".."))
+            && QFileInfo(image).isFile()) {
+            const QString beside = copy.absoluteDir().filePath(name);
+            if (!QFileInfo::exists(beside)
+                && (!QDir().mkpath(QFileInfo(beside).absolutePath())
+                    || !QFile::copy(image, beside))) {
+                Prompter::instance()->error(
+                    QStringLiteral("无法复制底图 %1 到 %2")
+                        .arg(QDir::toNativeSeparators(image), QDir::toNativeSeparators(beside)),
+                    this);
+                return false;
+            }
+            tmpl.filePath = path;
+        }
+    }
     if (!tmpl.save(path, &error)) {
         Prompter::instance()->error(error, this);
         return false;
@@ -414,6 +456,39 @@ bool ReportDesigner::openTemplate()
     return true;
 }
 
+bool ReportDesigner::restoreDefault()
+{
+    if (m_userFile.isEmpty() || !QFileInfo::exists(m_userFile))
+        return false;
+    Prompter *prompter = Prompter::instance();
+    if (!prompter->ask(QStringLiteral("恢复默认模板将删除修改过的模板 %1，改用程序自带的模板。"
+                                      "是否继续？")
+                           .arg(QDir::toNativeSeparators(m_userFile)),
+                       this))
+        return false;
+    QFile copy(m_userFile);
+    if (!copy.remove()) {
+        prompter->error(QStringLiteral("无法删除模板文件 %1：%2")
+                            .arg(QDir::toNativeSeparators(m_userFile), copy.errorString()),
+                        this);
+        return false;
+    }
+    QString error;
+    std::optional<ReportTemplate> shipped = ReportTemplate::load(m_shippedFile, &error);
+    if (!shipped) {
+        // The copy is gone; the designer starts from nothing under the
+        // shipped name, as when a template is missing.
+        prompter->error(error, this);
+        shipped = ReportTemplate();
+        shipped->filePath = m_shippedFile;
+    }
+    m_document->load(*shipped);
+    m_document->setSaved(shipped->filePath);
+    m_status->setText(QStringLiteral("已恢复默认模板"));
+    updateTitle();
+    return true;
+}
+
 void ReportDesigner::newTemplate()
 {
     if (!maybeSave())
@@ -442,6 +517,8 @@ void ReportDesigner::updateTitle()
     const QString name = path.isEmpty() ? QStringLiteral("未命名") : QFileInfo(path).fileName();
     setWindowTitle(QStringLiteral("报表设计 - %1[*]").arg(name));
     setWindowModified(m_document->isModified());
+    if (m_restoreAction)
+        m_restoreAction->setEnabled(!m_userFile.isEmpty() && QFileInfo::exists(m_userFile));
 }
 
 void ReportDesigner::updateActions()

@@ -35,6 +35,12 @@ public:
     void setFields(const QList<ReportField> &fields);
     // What the page and the preview show in the fields.
     void setPreviewData(const ReportData &data);
+    // The template edited comes with the program (shippedFile) and the
+    // operator keeps an own copy of it (userFile, which takes precedence
+    // when the caller loads it). Saving to the shipped file writes the copy
+    // instead, so the shipped file is never written; "恢复默认模板" removes the
+    // copy and shows the shipped template again.
+    void setDefaultTemplate(const QString &shippedFile, const QString &userFile);
 
     ReportDocument *document() const { return m_document; }
     DesignCanvas *canvas() const { return m_canvas; }
@@ -49,6 +55,9 @@ public:
     bool saveAs();
     bool openTemplate();
     void newTemplate();
+    // Asks, removes the operator's copy and loads the shipped template; false
+    // when there is no copy, the operator declined or it could not be removed.
+    bool restoreDefault();
     void preview();
     void copy();
     void cut();
@@ -82,4 +91,7 @@ private:
     QList<QAction *> m_selectionActions;
     QList<QAction *> m_alignActions;
     QAction *m_pasteAction = nullptr;
+    QAction *m_restoreAction = nullptr;
+    QString m_shippedFile;
+    QString m_userFile;
 };

@@ -1,6 +1,7 @@
 #include "helpdocument.h"
 
 #include "prompter.h"
+#include "shippedfiles.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -63,7 +64,7 @@ void load(QWidget *w, const QString &file, const QString &html)
 
 QString defaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(fileName));
+    return ShippedFiles::path(QString::fromLatin1(fileName));
 }
 
 bool open(const QString &path, QWidget *parent)

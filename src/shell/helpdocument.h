@@ -4,14 +4,14 @@
 
 class QWidget;
 
-// The help document: an HTML file in the program's folder, opened with the
+// The help document: an HTML file among the shipped files, opened with the
 // system's default handler, or in the client's own help window when the
 // desktop has no handler for it (or there is no desktop at all).
 namespace HelpDocument {
 
 inline constexpr const char fileName[] = "help.html";
 
-// The help document beside the program.
+// The help document among the shipped files (ShippedFiles).
 QString defaultPath();
 // Shows the file; a missing file does nothing. The desktop's handler comes
 // first; when it cannot be had, the help window shows the file over parent's

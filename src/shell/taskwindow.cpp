@@ -8,6 +8,7 @@
 #include "tformqtcs.h"
 #include "tformtqcx.h"
 #include "tformyskcx.h"
+#include "tformzlfx.h"
 #include "tformzxbz.h"
 #include "tuserfm.h"
 
@@ -31,6 +32,7 @@ QList<TaskWindow> taskWindows()
         {QStringLiteral("TFormhtcx"), contracts, QStringLiteral("合同管理"), QStringLiteral("合同管理"), contractList},
         {QStringLiteral("TFormhtskgl"), contracts, QStringLiteral("合同收款情况管理"), QStringLiteral("合同收款情况"), windowFactory<TFormhtskgl>()},
         {QStringLiteral("TFormyskcx"), contracts, QStringLiteral("合同应收款查询统计"), QStringLiteral("应收款查询统计"), windowFactory<TFormyskcx>()},
+        {QStringLiteral("TFormzlfx"), contracts, QStringLiteral("应收账龄分析"), QString(), windowFactory<TFormzlfx>()},
         {QStringLiteral("Tformtqcx"), contracts, QStringLiteral("合同交货日期查询"), QStringLiteral("交货日期查询"), windowFactory<Tformtqcx>()},
         {QStringLiteral("Tuserfm"), QStringLiteral("系统维护"), QStringLiteral("操作员管理"), QString(), windowFactory<Tuserfm>()},
         {QStringLiteral("TFormzxbz"), QStringLiteral("帮助"), QStringLiteral("在线帮助"), QString(), windowFactory<TFormzxbz>()},

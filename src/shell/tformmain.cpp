@@ -1,11 +1,15 @@
 #include "tformmain.h"
 
+#include "databasecare.h"
 #include "helpdocument.h"
 #include "modaldialog.h"
 #include "navigationpanel.h"
 #include "prompter.h"
 #include "session.h"
+#include "taskroutes.h"
 #include "textformat.h"
+#include "tformgzt.h"
+#include "tformzlfx.h"
 #include "tglobal.h"
 #include "tloginfm.h"
 #include "tuserfm.h"
@@ -18,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -56,18 +61,23 @@ TFormmain::TFormmain(const QList<TaskWindow> &tasks,
     m_workArea->setObjectName(QStringLiteral("workArea"));
     m_workArea->setBackground(QColor(0xc9, 0xd5, 0xe3));
     m_navigation = new NavigationPanel(this);
+    m_home = new TFormgzt(this);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_home);
+    m_stack->addWidget(m_workArea);
 
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(m_navigation);
-    row->addWidget(m_workArea, 1);
+    row->addWidget(m_stack, 1);
     setCentralWidget(central);
 
     buildMenu();
     buildNavigation();
     buildStatusBar();
+    showCurrentTask();
 
     // F1 opens the help document from anywhere in the window.
     auto *help = new QAction(this);
@@ -85,8 +95,10 @@ TFormmain::TFormmain(const QList<TaskWindow> &tasks,
 
 TFormmain::~TFormmain()
 {
-    // The task windows go while this window can still hear of it.
+    // The task windows go while this window can still hear of it; closed
+    // ones still waiting for their deletion go with the work area, unheard.
     qDeleteAll(m_workArea->subWindowList());
+    m_destroying = true;
 }
 
 void TFormmain::buildMenu()
@@ -102,6 +114,20 @@ void TFormmain::buildMenu()
         connect(action, &QAction::triggered, this, [this, className] { openTask(className); });
         m_actions.insert(t.className, action);
     }
+    // Copies of the embedded database, under 系统维护.
+    m_care = new DatabaseCare(this, m_settings, m_db);
+    QMenu *&careMenu = menus[QStringLiteral("系统维护")];
+    if (!careMenu)
+        careMenu = menuBar()->addMenu(QStringLiteral("系统维护"));
+    m_care->addActions(careMenu);
+    connect(m_care, &DatabaseCare::mustEnd, this, &QWidget::close);
+    // "工作台" heads the contracts menu.
+    if (QMenu *contracts = menus.value(QStringLiteral("合同管理"))) {
+        m_homeAction = new QAction(QStringLiteral("工作台"), this);
+        m_homeAction->setObjectName(QStringLiteral("actHome"));
+        contracts->insertAction(contracts->actions().value(0), m_homeAction);
+        connect(m_homeAction, &QAction::triggered, this, &TFormmain::showHome);
+    }
     QMenu *&helpMenu = menus[QStringLiteral("帮助")];
     if (!helpMenu)
         helpMenu = menuBar()->addMenu(QStringLiteral("帮助"));
@@ -113,6 +139,11 @@ void TFormmain::buildMenu()
 
 void TFormmain::buildNavigation()
 {
+    if (m_homeAction) {
+        m_homeButton = m_navigation->addButton(QStringLiteral("工作台"));
+        m_homeButton->setObjectName(QStringLiteral("btnHome"));
+        connect(m_homeButton, &QToolButton::clicked, m_homeAction, &QAction::trigger);
+    }
     for (const TaskWindow &t : std::as_const(m_tasks)) {
         if (t.button.isEmpty())
             continue;
@@ -209,18 +240,31 @@ QWidget *TFormmain::openTask(const QString &className)
     if (!runCommand(this, [&] { window = t->factory(); }))
         return nullptr;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    m_stack->setCurrentWidget(m_workArea);
     QMdiSubWindow *sub = m_workArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     m_references.insert(className, window);
     // The operator window ends the session after three wrong old passwords.
     if (auto *operators = qobject_cast<Tuserfm *>(window))
         connect(operators, &Tuserfm::loggedOut, this, &TFormmain::logOut);
+    // A buyer of the ageing list opens the buyer's contracts and receipts.
+    if (auto *ageing = qobject_cast<TFormzlfx *>(window)) {
+        connect(ageing, &TFormzlfx::buyerChosen, this,
+                [this](const QString &buyer, const AgeingFilter &filter) {
+                    QTimer::singleShot(0, this, [this, buyer, filter] {
+                        TaskRoutes::buyerCollections(this, buyer, filter);
+                    });
+                });
+    }
     // A window going empties its reference (its pointer may still be valid
     // while the window's own destructor runs) and its button's highlight.
     connect(window, &QObject::destroyed, this, [this, className](QObject *gone) {
+        if (m_destroying)
+            return;
         if (static_cast<QObject *>(m_references.value(className).data()) == gone)
             m_references.remove(className);
         showCurrentTask();
+        QTimer::singleShot(0, this, &TFormmain::showHomeWhenIdle);
     });
     // A window of its own size opens in the upper middle of the work area;
     // one larger than the work area fills it.
@@ -246,7 +290,36 @@ void TFormmain::showCurrentTask()
         if (it.value())
             current = m_buttons.value(it.key());
     }
+    if (!current && isHomeShown())
+        current = m_homeButton;
     m_navigation->setCurrentButton(current);
+}
+
+bool TFormmain::isHomeShown() const
+{
+    return m_stack->currentWidget() == m_home;
+}
+
+bool TFormmain::showHome()
+{
+    for (QMdiSubWindow *sub : m_workArea->subWindowList()) {
+        if (!sub->close())
+            return false;
+    }
+    m_references.clear();
+    if (isHomeShown())
+        m_home->refresh();
+    m_stack->setCurrentWidget(m_home);
+    showCurrentTask();
+    return true;
+}
+
+void TFormmain::showHomeWhenIdle()
+{
+    if (!openWindows().isEmpty() || isHomeShown())
+        return;
+    m_stack->setCurrentWidget(m_home);
+    showCurrentTask();
 }
 
 QWidget *TFormmain::taskWindow(const QString &className) const
@@ -282,6 +355,8 @@ void TFormmain::runLogin()
     login.reset();
     if (!accepted || !session().loginOk)
         close();
+    else
+        m_care->startDailyBackup();
 }
 
 void TFormmain::logOut()
@@ -289,8 +364,10 @@ void TFormmain::logOut()
     for (QMdiSubWindow *sub : m_workArea->subWindowList())
         sub->close();
     m_references.clear();
-    showCurrentTask();
     session() = Session();
+    m_stack->setCurrentWidget(m_home);
+    m_home->refresh();
+    showCurrentTask();
     m_panels.at(1)->clear();
     m_loginTimer->start();
 }
@@ -299,6 +376,8 @@ void TFormmain::showLoginStatus()
 {
     m_panels.at(1)->setText(session().operatorCode);
     m_panels.at(3)->setText(TextFormat::date(QDate::currentDate()));
+    if (isHomeShown())
+        m_home->refresh();
 }
 
 QString TFormmain::statusPanelText(int panel) const

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class DatabaseCare;
 class NavigationPanel;
 class QAction;
 class QLabel;
@@ -16,6 +17,8 @@ class QToolButton;
 class Tdbhouse;
 class TGlobal;
 class Tloginfm;
+class TFormgzt;
+class QStackedWidget;
 
 // The main window "合同管理系统": menu, side panel and status bar around the
 // work area that holds the one open task window. It asks for the login one
@@ -52,6 +55,13 @@ public:
     QList<QWidget *> openWindows() const;
 
     QMdiArea *workArea() const { return m_workArea; }
+    // The home screen "工作台", shown in the work area's place while no task
+    // window is open.
+    TFormgzt *home() const { return m_home; }
+    bool isHomeShown() const;
+    // "工作台": closes every task window (as opening one does) and shows the
+    // home screen; false when a window refuses to close.
+    bool showHome();
     NavigationPanel *navigation() const { return m_navigation; }
     // The menu action of a window class ("act" + class name is its object name).
     QAction *taskAction(const QString &className) const;
@@ -70,6 +80,9 @@ public:
     QString statusPanelText(int panel) const;
     // The passing note right of the panels ("该功能尚未安装").
     QString notice() const;
+
+    // The daily copy and the 数据备份 / 数据恢复 entries.
+    DatabaseCare *databaseCare() const { return m_care; }
 
     QString helpFile() const { return m_helpFile; }
     void setHelpFile(const QString &path) { m_helpFile = path; }
@@ -90,11 +103,17 @@ private:
     const TaskWindow *task(const QString &className) const;
     // Highlights the side-panel button of the open task window.
     void showCurrentTask();
+    // Shows the home screen when no task window is left open.
+    void showHomeWhenIdle();
 
     QList<TaskWindow> m_tasks;
     TGlobal *m_settings;
     Tdbhouse *m_db;
     QMdiArea *m_workArea;
+    QStackedWidget *m_stack;
+    TFormgzt *m_home;
+    QAction *m_homeAction = nullptr;
+    QToolButton *m_homeButton = nullptr;
     NavigationPanel *m_navigation;
     QList<QLabel *> m_panels;
     QLabel *m_notice;
@@ -103,7 +122,9 @@ private:
     QHash<QString, QToolButton *> m_buttons;
     QHash<QString, QPointer<QWidget>> m_references;
     QTimer *m_loginTimer;
+    DatabaseCare *m_care = nullptr;
     QString m_helpFile;
     bool m_loginOnShow = true;
     bool m_shownOnce = false;
+    bool m_destroying = false;
 };

@@ -77,6 +77,9 @@ int main(int argc, char *argv[])
             }
         }
         shooter.save(main.objectName(), &main);
+        // The home screen fills the work area while no task window is open.
+        if (main.showHome())
+            shooter.save(QStringLiteral("TFormgzt"), &main);
 
         for (const TaskWindow &t : main.tasks()) {
             if (!t.factory)

@@ -272,11 +272,11 @@ QString problem(const QByteArray &d)
         return name;
     };
     const qint64 entryCount = entries.size() / entrySize;
-    // FreeXL allocates a stream's claimed size before reading it; no stream
-    // is larger than the file holding it.
+    // FreeXL allocates a stream's claimed size before reading it, the root
+    // entry's whatever type it claims; no stream is larger than the file
+    // holding it, and other entries hold none.
     for (qint64 e = 0; e < entryCount; ++e) {
-        const quint32 type = le(entries, e * entrySize + 66, 1);
-        if ((type == 2 || type == 5) && qint64(le(entries, e * entrySize + 120, 4)) > d.size())
+        if (qint64(le(entries, e * entrySize + 120, 4)) > d.size())
             return damaged;
     }
     for (qint64 e = 0; e < entryCount; ++e) {

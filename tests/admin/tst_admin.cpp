@@ -1,4 +1,5 @@
 #include "passwordhash.h"
+#include "programrun.h"
 #include "query.h"
 #include "tdbhouse.h"
 #include "testdb.h"
@@ -24,12 +25,7 @@ class TestAdmin : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_settings;
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Run = ProgramRun;
 
     static void writeFile(const QString &path, const QString &text)
     {
@@ -40,21 +36,7 @@ class TestAdmin : public QObject
 
     Run admin(const QStringList &arguments, const QByteArray &input = QByteArray())
     {
-        QProcess p;
-        p.start(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hetong-admin")),
-            arguments);
-        Run r;
-        if (!p.waitForStarted())
-            return r;
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
+        return ProgramRun::start(ProgramRun::adminProgram(), arguments, input);
     }
 
     // The admin tool on the test database, through a settings file of its own.

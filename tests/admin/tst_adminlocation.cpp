@@ -2,6 +2,8 @@
 // tool in a folder of its own, with or without the client's settings file or
 // the portable marker beside it, and a temporary HOME.
 
+#include "programrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,19 +27,8 @@ private:
     static Run
     run(const QString &program, const QProcessEnvironment &env, const QStringList &arguments)
     {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(program, arguments);
-        Run r;
-        if (!p.waitForStarted())
-            return r;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
-        return r;
+        const ProgramRun p = ProgramRun::start(program, arguments, QByteArray(), env);
+        return { p.exitCode, p.out, p.err.split(u'\n', Qt::SkipEmptyParts) };
     }
 
     // The tool copied into folder, as an installed program would sit there.

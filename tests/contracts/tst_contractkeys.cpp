@@ -326,6 +326,7 @@ private Q_SLOTS:
                  << "保存"
                  << "返回"
                  << "报表设计"
+                 << "修改记录"
                  << "cjmc";
 
         QStringList backwards = expected;

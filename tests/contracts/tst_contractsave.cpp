@@ -197,6 +197,33 @@ private Q_SLOTS:
         q->close();
     }
 
+    // The editor does not show whether a contract is completed: changing a
+    // contract keeps the mark it had, whatever it was.
+    void completedMarkSurvivesAChange_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("completed") << QStringLiteral("是");
+        QTest::newRow("not completed") << QStringLiteral("否");
+        QTest::newRow("never set") << QString();
+    }
+
+    void completedMarkSurvivesAChange()
+    {
+        QFETCH(QString, mark);
+        ContractFields f
+            = ContractFixture::sample(QStringLiteral("2024030500700001"), QStringLiteral("HT-1"));
+        const qint64 iid = stored(f);
+        m_fx->exec(QStringLiteral("update h_htb set sfwc= :sfwc where zddjh= :zddjh "),
+                   { { QStringLiteral("sfwc"), mark }, { QStringLiteral("zddjh"), f.zddjh } });
+        f.qddz = QStringLiteral("北京分公司");
+        const SaveResult r = save(f, Mode::Change, iid);
+        QVERIFY2(r.saved, qPrintable(r.message));
+        Query *q = m_fx->contract(f.zddjh);
+        QCOMPARE(q->text(QStringLiteral("qddz")), f.qddz);
+        QCOMPARE(q->text(QStringLiteral("sfwc")), mark);
+        q->close();
+    }
+
     void requiredFields_data()
     {
         QTest::addColumn<QString>("column");

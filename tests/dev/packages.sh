@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2317 # the stand-ins in installed_by are called by dev's main
-# Checks the two package lists of ./dev: `./dev run` installs only what building
-# and running the client needs, every other command installs that and the test
-# tools as well. Each command is run up to its ensure_packages call, which here
+# Checks the package lists of ./dev: `./dev run` installs only what building
+# and running the client needs, `./dev package` that and the packaging tools,
+# every other command all of those and the test tools as well. Each command is run up to its ensure_packages call, which here
 # only prints the packages it was given; nothing is installed or built.
 set -uo pipefail
 dev=${1:-$(dirname "$0")/../../dev}
@@ -42,14 +42,18 @@ lists=$(
     printf '%s\n' "${run_packages[@]}"
     echo --
     printf '%s\n' "${test_packages[@]}"
+    echo --
+    printf '%s\n' "${package_packages[@]}"
 ) || {
-    echo "FAIL: cannot read run_packages and test_packages from $dev"
+    echo "FAIL: cannot read run_packages, test_packages and package_packages from $dev"
     exit 1
 }
 run_list=$(sed '/^--$/,$d' <<<"$lists")
-test_list=$(sed '1,/^--$/d' <<<"$lists")
+test_list=$(sed '1,/^--$/d' <<<"$lists" | sed '/^--$/,$d')
+package_list=$(sed '1,/^--$/d' <<<"$lists" | sed '1,/^--$/d')
 [ -n "$run_list" ] || fail "run_packages is empty"
 [ -n "$test_list" ] || fail "test_packages is empty"
+[ -n "$package_list" ] || fail "package_packages is empty"
 
 for p in $run_list; do
     contains "$test_list" "$p" && fail "$p is in both run_packages and test_packages"
@@ -63,6 +67,17 @@ status=$?
 [ $status -eq 0 ] || fail "./dev run did not reach ensure_packages (status $status)"
 [ "$(sort <<<"$got")" = "$(sort <<<"$run_list")" ] ||
     fail "./dev run installs [$(tr '\n' ' ' <<<"$got")], not run_packages [$(tr '\n' ' ' <<<"$run_list")]"
+
+# The tests make the package too.
+for p in $package_list; do
+    contains "$run_list" "$p" && fail "the packaging tool $p is in run_packages"
+    contains "$test_list" "$p" || fail "the packaging tool $p is not in test_packages"
+done
+got=$(installed_by package)
+status=$?
+[ $status -eq 0 ] || fail "./dev package did not reach ensure_packages (status $status)"
+[ "$(sort -u <<<"$got")" = "$(sort -u <<<"$run_list"$'\n'"$package_list")" ] ||
+    fail "./dev package installs [$(tr '\n' ' ' <<<"$got")], not run_packages and package_packages"
 
 for cmd in test soak fuzz shots bench; do
     got=$(installed_by "$cmd")
@@ -78,5 +93,5 @@ for cmd in test soak fuzz shots bench; do
     [ ${#missing[@]} -eq 0 ] || fail "./dev $cmd does not install ${missing[*]}"
 done
 
-[ $failed -eq 0 ] && echo "run_packages: $(wc -w <<<"$run_list"), test_packages: $(wc -w <<<"$test_list")"
+[ $failed -eq 0 ] && echo "run_packages: $(wc -w <<<"$run_list"), test_packages: $(wc -w <<<"$test_list"), package_packages: $(wc -w <<<"$package_list")"
 exit $failed

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -544,6 +545,97 @@ private Q_SLOTS:
         QCOMPARE(file, QDir(empty.path()).filePath(QStringLiteral("sttz.hrt")));
         QCOMPARE(items, 0);
         QVERIFY(!QFile::exists(file));
+    }
+
+    // The template printed with: the operator's copy in the data folder when
+    // there is one, otherwise the shipped file; without settings always the
+    // shipped file.
+    void templateFilePrefersTheOperatorsCopy_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<bool>("printsCopy");
+        QTest::newRow("no copy") << true << false << false;
+        QTest::newRow("copy") << true << true << true;
+        QTest::newRow("no settings") << false << false << false;
+    }
+    void templateFilePrefersTheOperatorsCopy()
+    {
+        QFETCH(bool, settings);
+        QFETCH(bool, copy);
+        QFETCH(bool, printsCopy);
+        const QString own = m_dir->filePath(QStringLiteral("data/report/sttzr.hrt"));
+        if (copy) {
+            QVERIFY(QDir().mkpath(QFileInfo(own).path()));
+            QVERIFY(QFile::copy(ContractPrint::shippedTemplateFile(QStringLiteral("是")), own));
+        }
+        if (!settings)
+            m_settings.reset();
+        QCOMPARE(ContractPrint::userTemplateFile(QStringLiteral("是")), settings ? own : QString());
+        const QString shipped
+            = QDir(ContractPrint::templateFolder()).filePath(QStringLiteral("sttzr.hrt"));
+        QCOMPARE(ContractPrint::shippedTemplateFile(QStringLiteral("是")), shipped);
+        QCOMPARE(ContractPrint::templateFile(QStringLiteral("是")), printsCopy ? own : shipped);
+    }
+
+    // Through the editor's commands: the designer saves the operator's copy,
+    // the preview then prints with it, and 恢复默认模板 brings the shipped
+    // template back; the shipped file is never written.
+    void designedTemplateIsPrintedUntilRestored()
+    {
+        QTemporaryDir shippedDir;
+        const QString shipped = shippedDir.filePath(QStringLiteral("sttz.hrt"));
+        QVERIFY(QFile::copy(ContractPrint::shippedTemplateFile(QStringLiteral("否")), shipped));
+        QFile shippedFile(shipped);
+        QVERIFY(shippedFile.open(QIODevice::ReadOnly));
+        const QByteArray shippedBytes = shippedFile.readAll();
+        shippedFile.close();
+        ContractPrint::setTemplateFolder(shippedDir.path());
+        const QString own = m_dir->filePath(QStringLiteral("data/report/sttz.hrt"));
+        ScriptedPrompter prompter;
+
+        int items = -1;
+        ModalDriver::onNextModal([&](QWidget *w) {
+            if (auto *d = qobject_cast<ReportDesigner *>(w)) {
+                d->document()->setSelection({ 0 });
+                d->document()->removeSelected();
+                items = d->document()->itemCount();
+                d->save();
+            }
+            w->close();
+        });
+        QVERIFY(ContractPrinting::reportDesign(contract(), nullptr, m_db.get()));
+        QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.lastMessage()));
+        QVERIFY(items > 0);
+        QCOMPARE(ContractPrint::templateFile(QStringLiteral("否")), own);
+        QString error;
+        std::unique_ptr<ReportPreview> preview(ContractPrinting::createPreview(
+            contract(), QStringLiteral("否"), nullptr, &error, m_db.get()));
+        QVERIFY2(preview, qPrintable(error));
+        QCOMPARE(preview->reportTemplate().items.size(), items);
+        QCOMPARE(preview->reportTemplate().filePath, own);
+
+        // The designer opens the copy; restoring asks and removes it.
+        QString opened;
+        prompter.answers << true;
+        ModalDriver::onNextModal([&](QWidget *w) {
+            if (auto *d = qobject_cast<ReportDesigner *>(w)) {
+                opened = d->document()->reportTemplate().filePath;
+                d->action(QStringLiteral("恢复默认模板"))->trigger();
+            }
+            w->close();
+        });
+        QVERIFY(ContractPrinting::reportDesign(contract(), nullptr, m_db.get()));
+        QCOMPARE(opened, own);
+        QCOMPARE(prompter.questions.size(), 1);
+        QVERIFY(!QFile::exists(own));
+        QCOMPARE(ContractPrint::templateFile(QStringLiteral("否")), shipped);
+        preview.reset(ContractPrinting::createPreview(contract(), QStringLiteral("否"), nullptr,
+                                                      &error, m_db.get()));
+        QVERIFY2(preview, qPrintable(error));
+        QCOMPARE(preview->reportTemplate().items.size(), items + 1);
+        QVERIFY(shippedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(shippedFile.readAll(), shippedBytes);
     }
 
     // A demo contract through both templates into PDF files, read back by

@@ -286,6 +286,18 @@ private Q_SLOTS:
             { "seller contact save", "h_cjxx", "INSERT" },
             { "operator save", "userk", "UPDATE" },
         };
+        // The history row of each write goes in last: when it is refused,
+        // the write is undone with it.
+        const char *const recorded[] = {
+            "contract save", "contract change",     "customer change",
+            "goods change",  "receipt entry",       "receipt deletion",
+            "goods import",  "seller contact save", "operator save",
+        };
+        for (const char *command : recorded) {
+            QTest::addRow("%s, history refused", command)
+                << QString::fromUtf8(command) << QStringLiteral("h_xgjl")
+                << QStringLiteral("INSERT") << false;
+        }
         const bool postgres = TestDatabase::current() == QLatin1String("postgres");
         for (const auto &c : cases) {
             QTest::addRow("%s, refused", c.command)

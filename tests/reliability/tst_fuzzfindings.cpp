@@ -125,7 +125,8 @@ private Q_SLOTS:
     // with two DIMENSIONS records made it free the sheet's cells twice, also
     // when the workbook stream's chain breaks off, which it reads past; a
     // FORMAT text, or a shared text, longer than its record made it copy past
-    // the record; a stream claiming gigabytes made it allocate them. All are
+    // the record; a stream claiming gigabytes made it allocate them, also
+    // the root entry's whatever type it claims. All are
     // refused before FreeXL sees them.
     void freeXLFaultsRefused_data()
     {
@@ -134,6 +135,7 @@ private Q_SLOTS:
         QTest::newRow("and a broken chain") << "freexl-double-free-2.xls";
         QTest::newRow("FORMAT text past its record") << "freexl-format-overflow.xls";
         QTest::newRow("stream larger than the file") << "freexl-huge-stream.xls";
+        QTest::newRow("root of no known type larger than the file") << "freexl-huge-root.xls";
         QTest::newRow("shared text past its record") << "freexl-sst-overflow.xls";
         QTest::newRow("workbook name longer than its NUL") << "freexl-name-length.xls";
     }

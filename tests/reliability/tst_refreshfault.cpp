@@ -10,6 +10,7 @@
 #include "goodsstore.h"
 #include "listwindow.h"
 #include "modaldriver.h"
+#include "query.h"
 #include "scriptedprompter.h"
 #include "session.h"
 #include "tdbhouse.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTableView>
@@ -40,8 +42,24 @@
 
 namespace {
 
-// The column the list reads and the save never does; reading it is refused
-// once the fault is switched on.
+// A save reads the whole record it changes for the change history, in
+// statements of the form "select * from <table> where <key>= :<key> " (and
+// "iid= :iid"); the lists read ordered results. The statement being prepared
+// is told by the query observer, which passes it on to the one before.
+bool g_recordRead = false;
+Query::StatementObserver g_nextObserver = nullptr;
+
+void observe(Backend backend, const QString &sql)
+{
+    static const QRegularExpression recordRead(
+        QStringLiteral("^select \\* from \\w+ where \\w+= :\\w+( and \\w+= :\\w+)? $"));
+    g_recordRead = recordRead.match(sql).hasMatch();
+    if (g_nextObserver)
+        g_nextObserver(backend, sql);
+}
+
+// The column the list reads and the save reads only for its history; reading
+// it anywhere else is refused once the fault is switched on.
 struct Denied
 {
     const char *table = nullptr;
@@ -53,8 +71,8 @@ int authorize(
     void *data, int action, const char *table, const char *column, const char *, const char *)
 {
     const auto *d = static_cast<const Denied *>(data);
-    if (*d->on && action == SQLITE_READ && table && column && qstrcmp(table, d->table) == 0
-        && qstrcmp(column, d->column) == 0)
+    if (*d->on && !g_recordRead && action == SQLITE_READ && table && column
+        && qstrcmp(table, d->table) == 0 && qstrcmp(column, d->column) == 0)
         return SQLITE_DENY;
     return SQLITE_OK;
 }
@@ -103,6 +121,11 @@ class TestRefreshFault : public QObject
     void breakListReading(const char *table, const char *column)
     {
         m_denied = { table, column, &m_denyOn };
+        static const bool observing = [] {
+            g_nextObserver = Query::setStatementObserver(observe);
+            return true;
+        }();
+        Q_UNUSED(observing);
         const QVariant handle = m_db->connection().driver()->handle();
         sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
         sqlite3_set_authorizer(h, authorize, &m_denied);

@@ -73,7 +73,7 @@ public:
     static QStringList tables()
     {
         return { "h_htb", "h_hkb",  "h_khxxb", "h_spmcb", "x_jyb",
-                 "x_zyb", "h_cjxx", "h_htbdy", "userk" };
+                 "x_zyb", "h_cjxx", "h_htbdy", "userk",   "h_xgjl" };
     }
 
     ContractFields storedContract(const QString &htbh, qint64 *iid = nullptr)
@@ -285,7 +285,7 @@ public:
                         m->close();
                         return;
                     }
-                    QTest::keyClicks(d->passwordBox(), QStringLiteral("7"));
+                    QTest::keyClicks(d->passwordBox(), QStringLiteral("8"));
                     for (QPushButton *b : d->findChildren<QPushButton *>()) {
                         if (b->text() == QStringLiteral("确定"))
                             b->click();

@@ -9,7 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -47,6 +51,40 @@ class TestReportDesigner : public QObject
         frame.box = QRectF(0, 0, 120, 50);
         t.items = { title, field, frame };
         return t;
+    }
+
+    // A template shipped with the program, with a background image beside
+    // it, and where the operator's copy goes (not made yet).
+    struct Shipped
+    {
+        QTemporaryDir dir;
+        QString file;
+        QString copy;
+        QByteArray bytes;
+    };
+    static void makeShipped(Shipped *s, bool background)
+    {
+        QVERIFY(s->dir.isValid());
+        QVERIFY(QDir(s->dir.path()).mkpath(QStringLiteral("shipped")));
+        s->file = s->dir.filePath(QStringLiteral("shipped/t.hrt"));
+        s->copy = s->dir.filePath(QStringLiteral("data/report/t.hrt"));
+        ReportTemplate t = fixture();
+        if (background) {
+            QImage image(40, 60, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QVERIFY(image.save(s->dir.filePath(QStringLiteral("shipped/form.png"))));
+            t.background = QStringLiteral("form.png");
+        }
+        QString error;
+        QVERIFY2(t.save(s->file, &error), qPrintable(error));
+        QFile f(s->file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        s->bytes = f.readAll();
+    }
+    static QByteArray bytesOf(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
 private Q_SLOTS:
@@ -307,6 +345,117 @@ private Q_SLOTS:
         QCOMPARE(designer.result(), int(QDialog::Rejected));
         QCOMPARE(ReportTemplate::load(path, &error)->items.first().box.top(), 13.0);
         QVERIFY(prompter.files.isEmpty()); // saved under its own name
+    }
+
+    // Saving a shipped template writes the operator's copy (its folder made,
+    // a background beside the shipped file taken along) and never the
+    // shipped file, whether by 保存 or by 另存为 onto the shipped name.
+    void saveKeepsTheOperatorsCopy_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<bool>("background");
+        QTest::newRow("保存") << false << false;
+        QTest::newRow("保存, with a background") << false << true;
+        QTest::newRow("另存为 onto the shipped file") << true << false;
+    }
+    void saveKeepsTheOperatorsCopy()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(bool, background);
+        Shipped s;
+        makeShipped(&s, background);
+        if (QTest::currentTestFailed())
+            return;
+        QString error;
+        ScriptedPrompter prompter;
+        ReportDesigner designer(*ReportTemplate::load(s.file, &error));
+        designer.setDefaultTemplate(s.file, s.copy);
+        QVERIFY(!designer.action(QStringLiteral("恢复默认模板"))->isEnabled());
+        designer.document()->setSelection({ 0 });
+        designer.document()->moveSelected(QPointF(0, 4));
+
+        if (saveAs) {
+            prompter.files << s.file;
+            QVERIFY(designer.saveAs());
+        } else {
+            designer.action(QStringLiteral("保存"))->trigger();
+        }
+        QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.lastMessage()));
+        QCOMPARE(bytesOf(s.file), s.bytes);
+        const std::optional<ReportTemplate> copy = ReportTemplate::load(s.copy, &error);
+        QVERIFY2(copy, qPrintable(error));
+        QCOMPARE(copy->items.first().box.top(), 14.0);
+        QCOMPARE(designer.document()->reportTemplate().filePath, s.copy);
+        QVERIFY(!designer.document()->isModified());
+        QVERIFY(designer.action(QStringLiteral("恢复默认模板"))->isEnabled());
+        if (background) {
+            QCOMPARE(copy->background, QStringLiteral("form.png"));
+            QCOMPARE(copy->backgroundFile(),
+                     s.dir.filePath(QStringLiteral("data/report/form.png")));
+            QVERIFY(QFileInfo(copy->backgroundFile()).isFile());
+        }
+
+        // Saved again: the copy, still not the shipped file.
+        designer.document()->moveSelected(QPointF(0, 1));
+        QVERIFY(designer.save());
+        QCOMPARE(ReportTemplate::load(s.copy, &error)->items.first().box.top(), 15.0);
+        QCOMPARE(bytesOf(s.file), s.bytes);
+    }
+
+    // 恢复默认模板 asks first; yes removes the copy and shows the shipped
+    // template, no changes nothing; without a copy there is nothing to do.
+    void restoreDefault_data()
+    {
+        QTest::addColumn<bool>("copyExists");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("yes") << true << true << true;
+        QTest::newRow("no") << true << false << false;
+        QTest::newRow("no copy") << false << true << false;
+    }
+    void restoreDefault()
+    {
+        QFETCH(bool, copyExists);
+        QFETCH(bool, answer);
+        QFETCH(bool, restored);
+        Shipped s;
+        makeShipped(&s, false);
+        if (QTest::currentTestFailed())
+            return;
+        QString error;
+        const ReportTemplate shipped = *ReportTemplate::load(s.file, &error);
+        ReportTemplate edited = shipped;
+        edited.items.removeLast();
+        if (copyExists) {
+            QVERIFY(QDir().mkpath(QFileInfo(s.copy).path()));
+            QVERIFY(edited.save(s.copy, &error));
+        }
+        ScriptedPrompter prompter;
+        ReportDesigner designer(copyExists ? *ReportTemplate::load(s.copy, &error) : shipped);
+        designer.setDefaultTemplate(s.file, s.copy);
+        QAction *restore = designer.action(QStringLiteral("恢复默认模板"));
+        QCOMPARE(restore->isEnabled(), copyExists);
+        // Unsaved changes go too when the operator agrees.
+        designer.document()->setSelection({ 0 });
+        designer.document()->moveSelected(QPointF(0, 2));
+        const ReportTemplate before = designer.document()->reportTemplate();
+
+        prompter.answers << answer;
+        QCOMPARE(designer.restoreDefault(), restored);
+        QCOMPARE(prompter.questions.size(), copyExists ? 1 : 0);
+        QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.lastMessage()));
+        QCOMPARE(QFile::exists(s.copy), copyExists && !restored);
+        QCOMPARE(bytesOf(s.file), s.bytes);
+        if (restored) {
+            QVERIFY(prompter.questions.first().contains(QDir::toNativeSeparators(s.copy)));
+            QVERIFY(designer.document()->reportTemplate() == shipped);
+            QCOMPARE(designer.document()->reportTemplate().filePath, s.file);
+            QVERIFY(!designer.document()->isModified());
+            QVERIFY(!restore->isEnabled());
+        } else {
+            QVERIFY(designer.document()->reportTemplate() == before);
+            QVERIFY(designer.document()->isModified());
+        }
     }
 
     void previewShowsTheCurrentTemplate()

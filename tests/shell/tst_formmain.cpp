@@ -188,7 +188,9 @@ private Q_SLOTS:
             << QStringList { "btn:TFormhtcx>TFormhtcx", "open:TFormhtskgl>TFormhtskgl" };
         QTest::newRow("window without a button")
             << QStringList { "btn:TFormcpcx>TFormcpcx", "act:Tuserfm>" };
-        QTest::newRow("closed") << QStringList { "act:TFormhtskgl>TFormhtskgl", "close>" };
+        // With no task window left the home screen shows, and its button stands out.
+        QTest::newRow("closed") << QStringList { "act:TFormhtskgl>TFormhtskgl", "close>Home" };
+        QTest::newRow("home") << QStringList { "btn:TFormkhcx>TFormkhcx", "btn:Home>Home" };
         QTest::newRow("same window again")
             << QStringList { "btn:Tformtqcx>Tformtqcx", "act:Tformtqcx>Tformtqcx" };
     }
@@ -270,9 +272,10 @@ private Q_SLOTS:
         }
         QCOMPARE(menus, (QStringList { "基础数据管理", "合同管理", "系统维护", "帮助" }));
         QCOMPARE(entries,
-                 (QStringList { "商品信息设置", "客户信息表", "其它参数设置", "合同管理",
-                                "合同收款情况管理", "合同应收款查询统计", "合同交货日期查询",
-                                "操作员管理", "在线帮助", "-", "退出" }));
+                 (QStringList { "商品信息设置", "客户信息表", "其它参数设置", "工作台", "合同管理",
+                                "合同收款情况管理", "合同应收款查询统计", "应收账龄分析",
+                                "合同交货日期查询", "操作员管理", "-", "数据备份", "数据恢复",
+                                "在线帮助", "-", "退出" }));
         for (QAction *a : m_main->findChildren<QAction *>())
             QVERIFY2(a->isEnabled() && a->isVisible(), qPrintable(a->text()));
 
@@ -280,7 +283,7 @@ private Q_SLOTS:
         for (QToolButton *b : m_main->navigation()->buttons())
             buttons << b->text();
         QCOMPARE(buttons,
-                 (QStringList { "商品信息设置", "客户信息表", "合同管理", "合同收款情况",
+                 (QStringList { "工作台", "商品信息设置", "客户信息表", "合同管理", "合同收款情况",
                                 "应收款查询统计", "交货日期查询" }));
     }
 

@@ -180,6 +180,13 @@ private Q_SLOTS:
         QVERIFY(main.isMaximized());
     }
 
+    void homeScreen()
+    {
+        TFormmain &main = m_desk->main();
+        QVERIFY(main.showHome());
+        verifyFits(&main);
+    }
+
     void taskWindows_data()
     {
         QTest::addColumn<QString>("className");
