@@ -25,15 +25,16 @@ Parsed parse(const ListConditions &c)
     return p;
 }
 
-double openList(Tdbhouse *db, const ListFilter &f)
+Figures openList(Tdbhouse *db, const ListFilter &f)
 {
     Query *sum = db->qsum;
     Query *list = db->qhtcx;
     const QString khmc = f.khmc + u'%';
     const SqlDialect &d = db->dialect();
 
-    sum->prepare(QStringLiteral("select  sum(zje) as expr1001 from h_htb where khmc %1 :khmc ")
-                     .arg(d.like()));
+    sum->prepare(
+        QStringLiteral("select count(*) as n, sum(zje) as expr1001 from h_htb where khmc %1 :khmc ")
+            .arg(d.like()));
     sum->setParam(QStringLiteral("khmc"), khmc);
     list->prepare(QStringLiteral("select * from h_htb where khmc %1 :khmc ").arg(d.like()));
     list->setParam(QStringLiteral("khmc"), khmc);
@@ -50,11 +51,19 @@ double openList(Tdbhouse *db, const ListFilter &f)
         both(QStringLiteral(" and qdrq>= :rq0 "), QStringLiteral("rq0"), *f.from);
     if (f.to)
         both(QStringLiteral(" and qdrq<= :rq1 "), QStringLiteral("rq1"), *f.to);
-    list->add(QStringLiteral(" order by %1,qdrq ").arg(d.byName(QStringLiteral("khmc"))));
+    list->setPaging({ { d.byName(QStringLiteral("khmc")), QStringLiteral("khmc") },
+                      { QStringLiteral("qdrq"), QStringLiteral("qdrq") },
+                      { QStringLiteral("iid"), QStringLiteral("iid") } },
+                    listPageSize);
 
     ReadSnapshot snapshot(db);
     list->open();
-    return sum->scalar().toDouble();
+    Figures figures;
+    sum->open();
+    figures.count = int(sum->whole(QStringLiteral("n")));
+    figures.total = sum->number(QStringLiteral("expr1001"));
+    sum->close();
+    return figures;
 }
 
 void deleteContract(Tdbhouse *db, qint64 iid)

@@ -40,9 +40,22 @@ struct Parsed
 };
 Parsed parse(const ListConditions &conditions);
 
-// Opens qhtcx on the contracts that match, ordered by buyer and signing date,
-// and returns the sum of their total amounts (0 when none). Throws DbError.
-double openList(Tdbhouse *db, const ListFilter &filter);
+// The rows a list covers and the sum of their total amounts.
+struct Figures
+{
+    int count = 0;
+    double total = 0;
+};
+
+// The rows of the contract list a page reads.
+constexpr int listPageSize = 200;
+
+// Opens qhtcx on the contracts that match, ordered by buyer, signing date
+// and identity, paged (only the first page is read; the grid reads the
+// following ones as it scrolls to them), and returns the count and total of
+// every row that matches, read in the same snapshot as the first page.
+// Throws DbError.
+Figures openList(Tdbhouse *db, const ListFilter &filter);
 
 // Deletes the contract row with the identity (its payments stay). Throws
 // DbError.

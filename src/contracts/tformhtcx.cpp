@@ -131,6 +131,15 @@ TFormhtcx::TFormhtcx(QWidget *parent)
     Tdbhouse *db = Tdbhouse::instance();
     db->qhtcx->close();
     GridBinder::bind(m_grid, db->qhtcx_s, columns());
+    // A page read as the grid scrolls that fails ends the list there; the
+    // message waits until the grid's own event is over.
+    connect(
+        db->qhtcx_s, &QueryModel::fetchFailed, this,
+        [this](const QString &message) {
+            Prompter::instance()->warn(QStringLiteral("读取列表的后续记录时出错：%1").arg(message),
+                                       this);
+        },
+        Qt::QueuedConnection);
     connect(m_grid, &QTableView::doubleClicked, this,
             [this] { runCommand(this, [this] { changeContract(); }); });
 
@@ -164,8 +173,8 @@ void TFormhtcx::open(const ContractQueries::ListFilter &filter)
 {
     Tdbhouse *db = Tdbhouse::instance();
     m_lastFilter = filter;
-    const double total = ContractQueries::openList(db, filter);
-    m_status->setFigures(db->qhtcx->rowCount(), total);
+    const ContractQueries::Figures figures = ContractQueries::openList(db, filter);
+    m_status->setFigures(figures.count, figures.total);
 }
 
 bool TFormhtcx::rerun()

@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "dberror.h"
+#include "sqldialect.h"
 #include "sqlitelibrary.h"
 #include "tdbhouse.h"
 #include "textformat.h"
@@ -304,6 +305,27 @@ struct Query::Column
         }
     }
 
+    // Drops the rows from n on.
+    void truncate(int n)
+    {
+        if (n >= size())
+            return;
+        nulls.resize(size_t(n));
+        switch (kind) {
+        case Kind::Number:
+            numbers.resize(size_t(n));
+            break;
+        case Kind::Integer:
+        case Kind::DateTime:
+            wholes.resize(size_t(n));
+            break;
+        case Kind::Text:
+            chars.truncate(qsizetype(offsets[size_t(n)]));
+            offsets.resize(size_t(n) + 1);
+            break;
+        }
+    }
+
     bool isNull(int r) const { return nulls[r]; }
 
     QString textAt(int r) const
@@ -374,6 +396,7 @@ void Query::discard()
     m_rows = 0;
     m_row = 0;
     m_open = false;
+    m_more = false;
 }
 
 void Query::close()
@@ -401,7 +424,16 @@ Query &Query::prepare(const QString &sql)
     close();
     m_lines = QStringList { sql };
     m_params.clear();
+    m_order.clear();
+    m_pageSize = 0;
     return *this;
+}
+
+void Query::setPaging(const QList<OrderTerm> &order, int pageSize)
+{
+    close();
+    m_order = order;
+    m_pageSize = std::max(1, pageSize);
 }
 
 Query &Query::setParam(const QString &name, const QVariant &value)
@@ -456,20 +488,75 @@ void Query::noteStatement(Backend backend, const QString &sql)
 
 void Query::prepareInto(QSqlQuery &q) const
 {
-    noteStatement(m_db->backend(), sql());
+    prepareInto(q, sql(), m_params);
+}
+
+void Query::prepareInto(QSqlQuery &q,
+                        const QString &statement,
+                        const QHash<QString, QVariant> &params) const
+{
+    noteStatement(m_db->backend(), statement);
     QStringList names;
-    const QString text = positional(sql(), &names);
+    const QString text = positional(statement, &names);
     if (!q.prepare(text))
         fail(q);
     for (const QString &n : names) {
-        if (!m_params.contains(n))
+        if (!params.contains(n))
             throw DbError(QStringLiteral("参数 %1 没有赋值").arg(n));
-        q.addBindValue(toBindValue(m_db->backend(), m_params.value(n)));
+        q.addBindValue(toBindValue(m_db->backend(), params.value(n)));
     }
+}
+
+QString Query::pageStatement(int afterRow, int count, QHash<QString, QVariant> *params) const
+{
+    *params = m_params;
+    const SqlDialect &d = m_db->dialect();
+    QString text = sql();
+    if (afterRow >= 0) {
+        // The rows after the last one read in the order of the terms:
+        // greater in the first term, or equal in it and after it in the
+        // rest. NULL sorts first or last by backend; a NULL is equal only
+        // to a NULL.
+        const bool nullFirst = d.sortsNullFirst();
+        QString after;
+        for (qsizetype i = m_order.size() - 1; i >= 0; --i) {
+            const OrderTerm &t = m_order.at(i);
+            const int c = requireColumn(t.column);
+            const QString name = QStringLiteral("pagekey%1").arg(i);
+            const bool isNull = isNullAt(afterRow, c);
+            QString greater, equal;
+            if (isNull) {
+                greater = nullFirst ? t.column + QStringLiteral(" is not null") : QString();
+                equal = t.column + QStringLiteral(" is null");
+            } else {
+                params->insert(name, valueAt(afterRow, c));
+                const QString gt = QStringLiteral("%1 > :%2").arg(t.expression, name);
+                greater = nullFirst ? gt : QStringLiteral("(%1 or %2 is null)").arg(gt, t.column);
+                equal = QStringLiteral("%1 = :%2").arg(t.expression, name);
+            }
+            if (after.isEmpty()) {
+                after = greater.isEmpty() ? QStringLiteral("1=0") : greater;
+                continue;
+            }
+            const QString rest = QStringLiteral("%1 and %2").arg(equal, after);
+            after = greater.isEmpty() ? QStringLiteral("(%1)").arg(rest)
+                                      : QStringLiteral("(%1 or (%2))").arg(greater, rest);
+        }
+        text += QStringLiteral("\n and ") + after;
+    }
+    QStringList terms;
+    for (const OrderTerm &t : m_order)
+        terms << t.expression;
+    text += QStringLiteral("\n order by ") + terms.join(QStringLiteral(", ")) + d.firstRows(count);
+    return text;
 }
 
 void Query::open()
 {
+    if (isPaged()) {
+        openPage();
+        return;
+    }
     close();
     QSqlQuery q(m_db->connection());
     q.setForwardOnly(true);
@@ -486,6 +573,92 @@ void Query::open()
     }
     Q_EMIT reset();
     Q_EMIT currentRowChanged(m_row);
+}
+
+void Query::openPage()
+{
+    close();
+    QHash<QString, QVariant> params;
+    const QString statement = pageStatement(-1, m_pageSize, &params);
+    QSqlQuery q(m_db->connection());
+    q.setForwardOnly(true);
+    prepareInto(q, statement, params);
+    if (!q.exec())
+        fail(q);
+    Q_EMIT aboutToReset();
+    try {
+        load(q);
+    } catch (...) {
+        discard();
+        Q_EMIT reset();
+        throw;
+    }
+    m_more = m_rows >= m_pageSize;
+    Q_EMIT reset();
+    Q_EMIT currentRowChanged(m_row);
+}
+
+int Query::fetchMore(int count)
+{
+    if (count <= 0)
+        count = m_pageSize;
+    if (!canFetchMore())
+        return 0;
+    if (m_rows == 0) {
+        m_more = false;
+        return 0;
+    }
+    // A page that cannot be read ends the list there: the rows read stay,
+    // and no caller retries it on every scroll.
+    m_more = false;
+    QHash<QString, QVariant> params;
+    const QString statement = pageStatement(m_rows - 1, count, &params);
+    QSqlQuery q(m_db->connection());
+    q.setForwardOnly(true);
+    prepareInto(q, statement, params);
+    if (!q.exec())
+        fail(q);
+    int added = 0;
+    try {
+        added = readRows(q);
+    } catch (...) {
+        truncateTo(m_rows);
+        throw;
+    }
+    m_more = added >= count;
+    if (added == 0)
+        return 0;
+    Q_EMIT rowsAboutToBeAppended(m_rows, m_rows + added - 1);
+    m_rows += added;
+    Q_EMIT rowsAppended();
+    return added;
+}
+
+void Query::fetchAll()
+{
+    // What is left, with one statement.
+    if (canFetchMore())
+        fetchMore(std::numeric_limits<int>::max());
+}
+
+void Query::truncateTo(int rows)
+{
+    for (auto &col : m_columns)
+        col->truncate(rows);
+}
+
+int Query::readRows(QSqlQuery &q)
+{
+    const int n = int(m_columns.size());
+    int rows = 0;
+    while (q.next()) {
+        for (int c = 0; c < n; ++c)
+            m_columns[c]->append(q.value(c));
+        ++rows;
+    }
+    if (q.lastError().isValid())
+        throw DbError(m_db->errorText(q.lastError()));
+    return rows;
 }
 
 void Query::load(QSqlQuery &q)
@@ -513,14 +686,7 @@ void Query::load(QSqlQuery &q)
             }
         }
     }
-    int rows = 0;
-    while (q.next()) {
-        for (int c = 0; c < n; ++c)
-            m_columns[c]->append(q.value(c));
-        ++rows;
-    }
-    if (q.lastError().isValid())
-        throw DbError(m_db->errorText(q.lastError()));
+    const int rows = readRows(q);
     for (auto &col : m_columns) {
         if (!col->kindKnown)
             col->fix(Kind::Text);
@@ -654,11 +820,17 @@ bool Query::locate(const QString &column, const QString &prefix)
     const int c = columnIndex(column);
     if (c < 0 || !m_open)
         return false;
-    for (int r = 0; r < m_rows; ++r) {
+    // Pages of growing size find a row far down in few statements.
+    int stride = m_pageSize;
+    for (int r = 0;; ++r) {
+        if (r >= m_rows) {
+            if (!canFetchMore() || fetchMore(stride) == 0)
+                return false;
+            stride = std::min(stride * 2, 1 << 16);
+        }
         if (m_columns[c]->textAt(r).startsWith(prefix, Qt::CaseInsensitive)) {
             setRow(r);
             return true;
         }
     }
-    return false;
 }

@@ -102,20 +102,61 @@ public:
     static void noteStatement(Backend backend, const QString &sql);
 
     // Moves to the first row whose column begins with prefix, ignoring letter
-    // case; returns whether one was found (the row stays when not).
+    // case; returns whether one was found (the row stays when not). A paged
+    // result reads its pages until one is found.
     bool locate(const QString &column, const QString &prefix);
+
+    // One term of a paged result's order: what the statement orders by (a
+    // column, perhaps with a collation) and the result column holding it.
+    struct OrderTerm
+    {
+        QString expression;
+        QString column;
+    };
+    // Makes open() read the result a page at a time, in the order of the
+    // terms (ascending; the last term names a unique column that is never
+    // NULL): the first pageSize rows, then each fetchMore() the next page.
+    // Every page is its own statement that begins after the last row read
+    // (the terms compared with that row's values), so no cursor stays open
+    // between pages. The statement ends within its WHERE clause (the page
+    // condition is added with "and") and has no ORDER BY. prepare() makes
+    // the query read whole results again.
+    void setPaging(const QList<OrderTerm> &order, int pageSize);
+    bool isPaged() const { return !m_order.isEmpty(); }
+    int pageSize() const { return m_pageSize; }
+    // Whether the open result may have rows after those read.
+    bool canFetchMore() const { return m_open && m_more; }
+    // Reads the next page (of count rows; the page size for 0) and appends
+    // its rows; returns how many. Throws DbError, the rows read so far
+    // staying and no further page offered.
+    int fetchMore(int count = 0);
+    // Reads every row that is left (one statement).
+    void fetchAll();
+    // The statement that reads count rows after the row (the first page for
+    // -1), with its parameters; the tests check its text on each backend.
+    QString pageStatement(int afterRow, int count, QHash<QString, QVariant> *params) const;
 
 Q_SIGNALS:
     void aboutToReset();
     void reset();
     void currentRowChanged(int row);
+    // Rows first..last are about to be appended (rowCount() is still first).
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended();
 
 private:
     struct Column;
     void load(class QSqlQuery &q);
+    // Appends the rows of q to the columns, beyond m_rows; returns how many.
+    int readRows(class QSqlQuery &q);
+    void truncateTo(int rows);
+    void openPage();
     void discard();
     int requireColumn(const QString &name) const;
     void prepareInto(class QSqlQuery &q) const;
+    void prepareInto(class QSqlQuery &q,
+                     const QString &statement,
+                     const QHash<QString, QVariant> &params) const;
     // Throws the statement's error; the statement goes to the data module,
     // which frees it when that is possible again.
     [[noreturn]] void fail(class QSqlQuery &q) const;
@@ -128,4 +169,7 @@ private:
     int m_row = 0;
     std::vector<std::unique_ptr<Column>> m_columns;
     QHash<QString, int> m_columnByName;
+    QList<OrderTerm> m_order;
+    int m_pageSize = 0;
+    bool m_more = false;
 };

@@ -1,5 +1,6 @@
 #include "querymodel.h"
 
+#include "dberror.h"
 #include "query.h"
 
 QueryModel::QueryModel(Query *query, QObject *parent)
@@ -11,6 +12,31 @@ QueryModel::QueryModel(Query *query, QObject *parent)
         remap();
         endResetModel();
     });
+    connect(m_query, &Query::rowsAboutToBeAppended, this, [this](int first, int last) {
+        m_appending = true;
+        beginInsertRows(QModelIndex(), first, last);
+    });
+    connect(m_query, &Query::rowsAppended, this, [this] {
+        endInsertRows();
+        m_appending = false;
+    });
+}
+
+bool QueryModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_appending && m_query->canFetchMore();
+}
+
+void QueryModel::fetchMore(const QModelIndex &parent)
+{
+    // Views asked while rows are being added wait for the next call.
+    if (parent.isValid() || m_appending)
+        return;
+    try {
+        m_query->fetchMore();
+    } catch (const DbError &e) {
+        Q_EMIT fetchFailed(e.message());
+    }
 }
 
 void QueryModel::setColumns(const QList<Column> &columns)

@@ -38,6 +38,14 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A paged statement object hands out its rows a page at a time as the
+    // grid scrolls to them. A page that cannot be read ends the list there
+    // and is announced by fetchFailed (never thrown into the view).
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+Q_SIGNALS:
+    void fetchFailed(const QString &message);
 
 private:
     void remap();
@@ -45,4 +53,5 @@ private:
     Query *m_query;
     QList<Column> m_columns;
     QList<int> m_map; // model column -> result column, -1 when absent
+    bool m_appending = false; // between the signals of rows being appended
 };

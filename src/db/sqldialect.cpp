@@ -106,6 +106,13 @@ QString SqlDialect::byName(const QString &column) const
     return m_collate.isEmpty() ? column : column + u' ' + m_collate;
 }
 
+QString SqlDialect::firstRows(int count) const
+{
+    if (m_backend == Backend::SqlServer)
+        return QStringLiteral(" offset 0 rows fetch next %1 rows only").arg(count);
+    return QStringLiteral(" limit %1").arg(count);
+}
+
 QString SqlDialect::carriedTo(const QString &sql, const SqlDialect &to) const
 {
     QString out = sql;
@@ -116,6 +123,16 @@ QString SqlDialect::carriedTo(const QString &sql, const SqlDialect &to) const
     }
     if (!m_collate.isEmpty() && m_collate != to.m_collate)
         out.replace(m_collate, to.m_collate);
+    // The clause that keeps the first rows ends the statement.
+    if ((m_backend == Backend::SqlServer) != (to.m_backend == Backend::SqlServer)) {
+        static const QRegularExpression limit(QStringLiteral("\\s+limit (\\d+)$"));
+        static const QRegularExpression fetch(
+            QStringLiteral("\\s+offset 0 rows fetch next (\\d+) rows only$"));
+        const QRegularExpressionMatch m
+            = (m_backend == Backend::SqlServer ? fetch : limit).match(out);
+        if (m.hasMatch())
+            out.replace(m.capturedStart(), m.capturedLength(), to.firstRows(m.captured(1).toInt()));
+    }
     return out;
 }
 

@@ -47,6 +47,14 @@ public:
     // "khmc collate PINYIN", or the bare column without the collation.
     QString byName(const QString &column) const;
 
+    // The clause that ends a statement (after its ORDER BY) to keep only its
+    // first count rows: "limit N", or SQL Server's "offset 0 rows fetch next
+    // N rows only".
+    QString firstRows(int count) const;
+    // Whether NULL sorts before every value in an ascending order (SQLite,
+    // SQL Server) or after them (PostgreSQL).
+    bool sortsNullFirst() const { return m_backend != Backend::Postgres; }
+
     // The text sql, written for this dialect, as the dialect to would have
     // it. The SQL Server syntax check reads statements that only ran on the
     // other backends this way.

@@ -1,5 +1,6 @@
 #include "demodata.h"
 
+#include "bulkwriter.h"
 #include "changelog.h"
 #include "dberror.h"
 #include "pinyin.h"
@@ -10,11 +11,16 @@
 
 #include <QDate>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <random>
+#include <span>
+#include <vector>
 
 namespace DemoData {
 
@@ -166,14 +172,25 @@ private:
     std::mt19937 m_engine;
 };
 
-// A prepared insert that binds values in column order.
+// Rows of one table written with one statement prepared once. On SQLite
+// (where the driver runs on this program's library) they go straight to its
+// handle through the bulk writer, many rows to a statement; elsewhere through
+// the driver's statement, one row each (the demo writes several tables in
+// turn, which PostgreSQL's COPY cannot).
 class Inserter
 {
 public:
     Inserter(Tdbhouse *db, const QString &table, const QStringList &columns)
         : m_db(db)
-        , m_query(db->connection())
     {
+        if (db->backend() == Backend::Sqlite
+            && BulkWriter::fastest(db) == BulkWriter::Strategy::SqliteHandle) {
+            m_bulk = std::make_unique<BulkWriter>(db, BulkWriter::Target { table, columns, {} },
+                                                  BulkWriter::Strategy::SqliteHandle);
+            m_row.resize(size_t(columns.size()));
+            return;
+        }
+        m_query = QSqlQuery(db->connection());
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
@@ -183,15 +200,93 @@ public:
     }
     void insert(const QVariantList &values)
     {
+        if (m_bulk) {
+            for (qsizetype i = 0; i < values.size(); ++i)
+                m_row[size_t(i)] = bulkValue(values.at(i));
+            m_bulk->add(std::span<const BulkWriter::Value>(m_row.data(), m_row.size()));
+            return;
+        }
         for (const QVariant &v : values)
             m_query.addBindValue(Query::toBindValue(m_db->backend(), v));
         if (!m_query.exec())
             throw DbError(m_db->errorText(m_query.lastError()));
     }
+    // Writes the rows still waiting.
+    void finish()
+    {
+        if (m_bulk)
+            m_bulk->finish();
+    }
 
 private:
+    // A value as the SQLite statement takes it: numbers as numbers, dates
+    // in the one text form every statement binds, NULL as a null text.
+    BulkWriter::Value bulkValue(const QVariant &v) const
+    {
+        switch (v.metaType().id()) {
+        case QMetaType::Double:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return v.toDouble();
+        default:
+            break;
+        }
+        const QVariant bound = Query::toBindValue(m_db->backend(), v);
+        return bound.isNull() ? QString() : bound.toString();
+    }
+
     Tdbhouse *m_db;
     QSqlQuery m_query;
+    std::unique_ptr<BulkWriter> m_bulk;
+    std::vector<BulkWriter::Value> m_row;
+};
+
+// The indexes of the tables a large fill writes, dropped for the fill and
+// built again before the commit from their own definitions (SQLite, whose
+// schema changes belong to the transaction): one sort instead of a tree
+// updated at random for every row. Only worth it for many rows.
+class IndexRebuild
+{
+public:
+    IndexRebuild(Tdbhouse *db, const QStringList &tables)
+        : m_db(db)
+    {
+        if (db->backend() != Backend::Sqlite)
+            return;
+        QSqlQuery q(db->connection());
+        QStringList quoted;
+        for (const QString &t : tables)
+            quoted << u'\'' + t + u'\'';
+        if (!q.exec(QStringLiteral("select name, sql from sqlite_master where type = 'index' "
+                                   "and sql is not null and tbl_name in (%1)")
+                        .arg(quoted.join(u','))))
+            throw DbError(db->errorText(q.lastError()));
+        QStringList names;
+        while (q.next()) {
+            names << q.value(0).toString();
+            m_definitions << q.value(1).toString();
+        }
+        q.finish();
+        for (const QString &name : std::as_const(names))
+            run(QStringLiteral("drop index \"%1\"").arg(name));
+    }
+    void rebuild()
+    {
+        for (const QString &sql : std::as_const(m_definitions))
+            run(sql);
+        m_definitions.clear();
+    }
+
+private:
+    void run(const QString &sql)
+    {
+        QSqlQuery q(m_db->connection());
+        if (!q.exec(sql))
+            throw DbError(m_db->errorText(q.lastError()));
+    }
+
+    Tdbhouse *m_db;
+    QStringList m_definitions;
 };
 
 double round2(double v)
@@ -210,6 +305,23 @@ Counts fill(Tdbhouse *db, int contractCount, unsigned seed)
 
     Transaction tx(db);
     ChangeLog::requireTable(db);
+    // A large fill writes the contracts and receipts without their indexes
+    // and sorts them in afterwards; SQLite gets more pages of cache for it.
+    const bool large = contractCount >= 20000;
+    std::optional<IndexRebuild> indexes;
+    QVariant cacheSize;
+    if (large && db->backend() == Backend::Sqlite) {
+        QSqlQuery pragma(db->connection());
+        if (pragma.exec(QStringLiteral("pragma cache_size")) && pragma.next())
+            cacheSize = pragma.value(0);
+        pragma.exec(QStringLiteral("pragma cache_size = -262144"));
+        indexes.emplace(db, QStringList { QStringLiteral("h_htb"), QStringLiteral("h_hkb") });
+    }
+    const auto restoreCache = qScopeGuard([&] {
+        if (cacheSize.isValid())
+            QSqlQuery(db->connection())
+                .exec(QStringLiteral("pragma cache_size = %1").arg(cacheSize.toLongLong()));
+    });
 
     // Customers.
     struct Customer
@@ -412,6 +524,12 @@ Counts fill(Tdbhouse *db, int contractCount, unsigned seed)
         { QStringLiteral("wtdbr"), QStringLiteral("qyfzr"), QStringLiteral("lxdh") });
     contactIns.insert(
         { QStringLiteral("陈晓东"), QStringLiteral("刘建国"), QStringLiteral("13905718888") });
+
+    for (Inserter *ins :
+         { &customerIns, &goodsIns, &contractIns, &receiptIns, &noteIns, &phraseIns, &contactIns })
+        ins->finish();
+    if (indexes)
+        indexes->rebuild();
 
     // The history names each table filled once, with its rows.
     const QString key = QStringLiteral("示例数据");

@@ -167,7 +167,11 @@ bool GridExport::exportModel(QAbstractItemModel *model, const QHeaderView *heade
         if (logical >= 0 && !header->isSectionHidden(logical))
             columns.append(logical);
     }
-    // A model that hands out its rows in portions gives them all first.
+    // A model that hands out its rows in portions gives them all first; a
+    // list that cannot read its rest fails the export (thrown, not ended
+    // short).
+    if (const auto *list = qobject_cast<const QueryModel *>(model))
+        list->query()->fetchAll();
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     const int rows = model->rowCount();

@@ -6,9 +6,13 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ListRefresh {
 
-int rowOf(const Query *list, const RowKey &key)
+namespace {
+
+int rowFrom(const Query *list, const RowKey &key, int from)
 {
     if (key.isEmpty() || !list->isOpen())
         return -1;
@@ -19,7 +23,7 @@ int rowOf(const Query *list, const RowKey &key)
             return -1;
         columns.append(c);
     }
-    for (int r = 0; r < list->rowCount(); ++r) {
+    for (int r = from; r < list->rowCount(); ++r) {
         bool same = true;
         for (int i = 0; same && i < key.size(); ++i)
             same = list->textAt(r, columns.at(i)) == key.at(i).value;
@@ -29,9 +33,26 @@ int rowOf(const Query *list, const RowKey &key)
     return -1;
 }
 
+} // namespace
+
+int rowOf(const Query *list, const RowKey &key)
+{
+    return rowFrom(list, key, 0);
+}
+
 bool locate(Query *list, const RowKey &key)
 {
-    const int row = rowOf(list, key);
+    int row = rowOf(list, key);
+    // A paged list reads on, in pages of growing size, until the row is
+    // among those read.
+    int stride = list->pageSize();
+    while (row < 0 && list->canFetchMore()) {
+        const int from = list->rowCount();
+        if (list->fetchMore(stride) == 0)
+            break;
+        stride = std::min(stride * 2, 1 << 16);
+        row = rowFrom(list, key, from);
+    }
     if (row < 0)
         return false;
     list->setRow(row);

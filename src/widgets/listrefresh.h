@@ -26,12 +26,12 @@ using RowKey = QList<KeyValue>;
 
 namespace ListRefresh {
 
-// The first row of an open list whose key columns hold exactly the key's
+// The first row read of an open list whose key columns hold exactly the key's
 // values; -1 when none does, when the key is empty or the list is closed.
 int rowOf(const Query *list, const RowKey &key);
 
-// Puts the list on the row of key; returns whether there is one (the row
-// stays when not).
+// Puts the list on the row of key, reading the pages of a paged list until
+// it is read; returns whether there is one (the row stays when not).
 bool locate(Query *list, const RowKey &key);
 
 // Reads an open list again with its last statement and values; a closed

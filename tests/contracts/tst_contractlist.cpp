@@ -8,6 +8,7 @@
 #include "textformat.h"
 #include "tformhtcx.h"
 #include "tformxzhtr.h"
+#include "workbookreader.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -40,6 +41,39 @@ class TestContractList : public QObject
                              800);
         m_fx->insertContract(QStringLiteral("E"), QStringLiteral("Wuxi华信"), QDate(2024, 2, 20),
                              1600);
+    }
+
+    // n contracts of three buyers over a few dates, amounts 1 to n.
+    void addMany(int n)
+    {
+        const QStringList buyers { QStringLiteral("上海宏达"), QStringLiteral("北京鑫源"),
+                                   QStringLiteral("Wuxi华信") };
+        for (int i = 1; i <= n; ++i)
+            m_fx->insertContract(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')),
+                                 buyers.at(i % 3), QDate(2024, 1, 1 + i % 7), i);
+    }
+
+    // The keys of every contract in the list's order, read at once.
+    QStringList wholeList() const
+    {
+        Query *q = m_fx->db.qcx;
+        q->prepare(QStringLiteral("select zddjh from h_htb order by %1, qdrq, iid")
+                       .arg(m_fx->db.dialect().byName(QStringLiteral("khmc"))));
+        q->open();
+        QStringList keys;
+        for (q->first(); !q->eof(); q->next())
+            keys << q->text(QStringLiteral("zddjh"));
+        q->close();
+        return keys;
+    }
+
+    static QStringList listedKeys()
+    {
+        Query *q = Tdbhouse::instance()->qhtcx;
+        QStringList keys;
+        for (int r = 0; r < q->rowCount(); ++r)
+            keys << q->textAt(r, q->columnIndex(QStringLiteral("zddjh")));
+        return keys;
     }
 
     static QString listed()
@@ -383,6 +417,90 @@ private Q_SLOTS:
         QVERIFY(m_fx->prompter.fileCaptions.isEmpty());
         QVERIFY(m_fx->prompter.messages.isEmpty());
         QCOMPARE(m_fx->count(QStringLiteral("h_htb")), 5);
+    }
+
+    // More contracts than a page of the list: the count and total cover
+    // them all from the start, the grid reads the rest as it is scrolled to
+    // the end, in the order of the whole statement.
+    void aLongListIsReadAsItIsScrolled()
+    {
+        const int n = 2 * ContractQueries::listPageSize + 50;
+        addMany(n);
+        TFormhtcx w;
+        setConditions(w, QString(), QString(), QString(), QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QAbstractItemModel *m = w.grid()->model();
+        QCOMPARE(w.statusPanels()->countText(), QString::number(n));
+        QCOMPARE(w.statusPanels()->totalText(), QString::number(n * (n + 1) / 2));
+        QCOMPARE(m->rowCount(), ContractQueries::listPageSize);
+        QVERIFY(m->canFetchMore(QModelIndex()));
+        for (int tries = 0; m->rowCount() < n && tries < 100; ++tries) {
+            w.grid()->scrollToBottom();
+            QApplication::processEvents();
+        }
+        QCOMPARE(m->rowCount(), n);
+        QVERIFY(!m->canFetchMore(QModelIndex()));
+        QCOMPARE(listedKeys(), wholeList());
+    }
+
+    // A contract saved that the list holds beyond its first page: the list
+    // is read again from its first page and reads on to the saved row.
+    void savedRowBeyondTheFirstPage()
+    {
+        const int n = 2 * ContractQueries::listPageSize + 50;
+        addMany(n);
+        m_fx->settings.strcjxx = QStringLiteral("江南机电");
+        TFormhtcx w;
+        setConditions(w, QString(), QString(), QString(), QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Letters sort after the Chinese names: the new row comes last.
+        const QString buyer = QStringLiteral("Zz最后的客户");
+        ModalDriver::onNextModal([&buyer](QWidget *m) {
+            auto *e = qobject_cast<TFormxzhtr *>(m);
+            if (!e) {
+                static_cast<QDialog *>(m)->reject();
+                return;
+            }
+            e->form()->edit(QStringLiteral("khmc"))->setText(buyer);
+            e->form()->edit(QStringLiteral("sl1"))->setText(QStringLiteral("1"));
+            e->form()->edit(QStringLiteral("dj1"))->setText(QStringLiteral("5"));
+            e->saveButton()->click();
+            e->closeButton()->click();
+        });
+        w.button(QStringLiteral("新增"))->click();
+        QCOMPARE(m_fx->prompter.lastMessage(), QStringLiteral("新增成功！"));
+        QCOMPARE(w.statusPanels()->countText(), QString::number(n + 1));
+        Query *q = m_fx->db.qhtcx;
+        QCOMPARE(q->text(QStringLiteral("khmc")), buyer);
+        QCOMPARE(q->row(), n);
+        QCOMPARE(w.grid()->currentIndex().row(), n);
+        QCOMPARE(listedKeys(), wholeList().mid(0, q->rowCount()));
+    }
+
+    // The export writes every row of the list, also those not read yet.
+    void exportWritesEveryRow()
+    {
+        const int n = 2 * ContractQueries::listPageSize + 50;
+        addMany(n);
+        TFormhtcx w;
+        setConditions(w, QString(), QString(), QString(), QString());
+        QVERIFY(w.runQuery());
+        QCOMPARE(w.grid()->model()->rowCount(), ContractQueries::listPageSize);
+        GridExport::setOpener([](const QString &) { return true; });
+        const QString file = m_fx->dir.filePath(QStringLiteral("合同.xlsx"));
+        m_fx->prompter.files = { file };
+        w.button(QStringLiteral("导出Excel"))->click();
+        WorkbookReader book;
+        QVERIFY2(book.open(file), qPrintable(book.errorString()));
+        QCOMPARE(book.rowCount(), n + 1);
+        const int number = int(book.row(0).indexOf(QStringLiteral("合同编号")));
+        QVERIFY(number >= 0);
+        QStringList exported;
+        for (int r = 1; r <= n; ++r)
+            exported << book.cell(r, number).mid(3); // "HT-" + zddjh
+        QCOMPARE(exported, wholeList());
     }
 
     void exportWritesTheList()

@@ -169,6 +169,13 @@ private Q_SLOTS:
                                        ":htbh  order by khmc collate \"zh-x-icu\",htbh "
                                     << "select * from h_htb where khmc like :khmc  and htbh like "
                                        ":htbh  order by khmc COLLATE Chinese_PRC_CI_AS,htbh ";
+        QTest::newRow("a page of a list")
+            << sqlite << true
+            << "select * from h_htb where khmc like :khmc \n and (khmc collate PINYIN > :pagekey0 "
+               "or khmc collate PINYIN = :pagekey0)\n order by khmc collate PINYIN, iid limit 200"
+            << "select * from h_htb where khmc like :khmc \n and (khmc COLLATE Chinese_PRC_CI_AS > "
+               ":pagekey0 or khmc COLLATE Chinese_PRC_CI_AS = :pagekey0)\n order by khmc COLLATE "
+               "Chinese_PRC_CI_AS, iid offset 0 rows fetch next 200 rows only";
         QTest::newRow("PostgreSQL without the collation")
             << postgres << false << "select * from x_zyb where zymc ilike :zymc order by zymc "
             << "select * from x_zyb where zymc like :zymc order by zymc ";

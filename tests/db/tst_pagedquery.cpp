@@ -1,0 +1,253 @@
+#include "dberror.h"
+#include "query.h"
+#include "querymodel.h"
+#include "tdbhouse.h"
+#include "testdb.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+// A statement object read a page at a time: every page continues after the
+// last row read, so the pages together hold exactly the rows of the whole
+// statement in its order, on every backend, whatever ties and NULLs the
+// order columns hold.
+class TestPagedQuery : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_tdb;
+    std::unique_ptr<Tdbhouse> m_db;
+
+    void insertContract(int n, const QVariant &khmc, const QVariant &qdrq, double zje)
+    {
+        Query *q = m_db->qin;
+        q->prepare(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,qdrq,zje)"
+                                  " values(:zddjh,:htbh,:khmc,:qdrq,:zje)"));
+        q->setParam(QStringLiteral("zddjh"), QStringLiteral("D%1").arg(n, 3, 10, QLatin1Char('0')));
+        q->setParam(QStringLiteral("htbh"), QStringLiteral("HT-%1").arg(n));
+        q->setParam(QStringLiteral("khmc"), khmc);
+        q->setParam(QStringLiteral("qdrq"), qdrq);
+        q->setParam(QStringLiteral("zje"), zje);
+        q->exec();
+    }
+
+    // 72 contracts with many ties: six buyers (one NULL, one empty, names
+    // that differ in letter case and that sort differently by pinyin and by
+    // code point) by four signing dates (one NULL), three of each.
+    void addTies()
+    {
+        const QList<QVariant> buyers { QVariant(QMetaType::fromType<QString>()),
+                                       QStringLiteral(""),
+                                       QStringLiteral("上海宏达"),
+                                       QStringLiteral("北京鑫源"),
+                                       QStringLiteral("abc"),
+                                       QStringLiteral("ABC") };
+        const QList<QVariant> dates { QVariant(QMetaType::fromType<QDateTime>()),
+                                      QDateTime(QDate(2024, 3, 1), QTime(0, 0)),
+                                      QDateTime(QDate(2024, 3, 1), QTime(10, 30)),
+                                      QDateTime(QDate(2023, 12, 31), QTime(0, 0)) };
+        int n = 0;
+        for (int round = 0; round < 3; ++round) {
+            // Rounds insert in an order other than the list's, so the
+            // identity decides among equal names and dates.
+            for (qsizetype d = dates.size() - 1; d >= 0; --d)
+                for (const QVariant &b : buyers) {
+                    ++n;
+                    insertContract(n, b, dates.at(d), n);
+                }
+        }
+    }
+
+    QList<Query::OrderTerm> order() const
+    {
+        return { { m_db->dialect().byName(QStringLiteral("khmc")), QStringLiteral("khmc") },
+                 { QStringLiteral("qdrq"), QStringLiteral("qdrq") },
+                 { QStringLiteral("iid"), QStringLiteral("iid") } };
+    }
+
+    static QStringList keys(const Query *q)
+    {
+        QStringList list;
+        const int c = q->columnIndex(QStringLiteral("zddjh"));
+        for (int r = 0; r < q->rowCount(); ++r)
+            list << q->textAt(r, c);
+        return list;
+    }
+
+    // The rows of the whole statement in the same order, read at once.
+    QStringList wholeList(const QString &where)
+    {
+        Query *q = m_db->qcx;
+        QStringList terms;
+        for (const Query::OrderTerm &t : order())
+            terms << t.expression;
+        q->prepare(QStringLiteral("select * from h_htb where ") + where
+                   + QStringLiteral(" order by ") + terms.join(u','));
+        q->open();
+        const QStringList list = keys(q);
+        q->close();
+        return list;
+    }
+
+    void openPaged(const QString &where, int pageSize)
+    {
+        Query *q = m_db->qhtcx;
+        q->prepare(QStringLiteral("select * from h_htb where ") + where);
+        q->setPaging(order(), pageSize);
+        q->open();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tdb = std::make_unique<TestDatabase>(TestDatabase::current());
+        m_db = std::make_unique<Tdbhouse>(QStringLiteral("test"));
+        QString error;
+        QVERIFY2(m_db->open(m_tdb->settings(), &error), qPrintable(error));
+    }
+    void cleanup()
+    {
+        m_db.reset();
+        m_tdb.reset();
+    }
+
+    void pagesHoldTheWholeList_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("pageSize");
+        const QString all = QStringLiteral("1=1");
+        QTest::newRow("one row a page") << all << 1;
+        QTest::newRow("a page ends inside a run of ties") << all << 7;
+        QTest::newRow("pages of the ties of one name") << all << 12;
+        QTest::newRow("the last page full") << all << 36;
+        QTest::newRow("one page less one row") << all << 71;
+        QTest::newRow("exactly one page") << all << 72;
+        QTest::newRow("one page with room") << all << 200;
+        QTest::newRow("a condition") << QStringLiteral("zje > 20 and qdrq is not null") << 5;
+        QTest::newRow("nothing matches") << QStringLiteral("zje < 0") << 5;
+    }
+    void pagesHoldTheWholeList()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, pageSize);
+        addTies();
+        const QStringList whole = wholeList(where);
+
+        openPaged(where, pageSize);
+        Query *q = m_db->qhtcx;
+        QCOMPARE(q->rowCount(), std::min<int>(pageSize, int(whole.size())));
+        // The tester reads a page itself; every page after the first is
+        // appended once.
+        QSignalSpy appended(q, &Query::rowsAppended);
+        QAbstractItemModelTester tester(m_db->qhtcx_s,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        int pages = 1;
+        while (m_db->qhtcx_s->canFetchMore(QModelIndex())) {
+            const int before = q->rowCount();
+            m_db->qhtcx_s->fetchMore(QModelIndex());
+            QVERIFY(q->rowCount() > before || !q->canFetchMore());
+            QCOMPARE(m_db->qhtcx_s->rowCount(), q->rowCount());
+            ++pages;
+            QVERIFY(pages <= whole.size() + 2);
+        }
+        QCOMPARE(keys(q), whole);
+        QCOMPARE(appended.count(), int(whole.isEmpty() ? 0 : (whole.size() - 1) / pageSize));
+    }
+
+    // fetchAll() reads what is left with one statement; open() again (the
+    // list read anew) starts at the first page.
+    void fetchAllAndReopen()
+    {
+        addTies();
+        const QStringList whole = wholeList(QStringLiteral("1=1"));
+        openPaged(QStringLiteral("1=1"), 10);
+        Query *q = m_db->qhtcx;
+        q->fetchMore();
+        QCOMPARE(q->rowCount(), 20);
+        QSignalSpy appended(q, &Query::rowsAboutToBeAppended);
+        q->fetchAll();
+        QCOMPARE(appended.count(), 1);
+        QCOMPARE(appended.at(0).at(0).toInt(), 20);
+        QCOMPARE(appended.at(0).at(1).toInt(), 71);
+        QVERIFY(!q->canFetchMore());
+        QCOMPARE(keys(q), whole);
+
+        q->close();
+        q->open();
+        QCOMPARE(q->rowCount(), 10);
+        QVERIFY(q->canFetchMore());
+        // A new statement reads whole results again.
+        q->prepare(QStringLiteral("select * from h_htb"));
+        q->open();
+        QCOMPARE(q->rowCount(), 72);
+        QVERIFY(!q->canFetchMore());
+    }
+
+    // locate() reads on until a row begins with the text.
+    void locateReadsOn()
+    {
+        addTies();
+        openPaged(QStringLiteral("1=1"), 5);
+        Query *q = m_db->qhtcx;
+        const QStringList whole = wholeList(QStringLiteral("1=1"));
+        QVERIFY(q->locate(QStringLiteral("zddjh"), QStringLiteral("D001")));
+        QCOMPARE(q->text(QStringLiteral("zddjh")), QStringLiteral("D001"));
+        QCOMPARE(q->row(), int(whole.indexOf(QStringLiteral("D001"))));
+        QVERIFY(!q->locate(QStringLiteral("zddjh"), QStringLiteral("none")));
+        QCOMPARE(q->text(QStringLiteral("zddjh")), QStringLiteral("D001"));
+        QVERIFY(!q->canFetchMore());
+    }
+
+    // Pages follow the values of the last row read, not its position: rows
+    // deleted or added meanwhile neither repeat nor hide the others.
+    void changesBetweenPages()
+    {
+        addTies();
+        const QStringList whole = wholeList(QStringLiteral("1=1"));
+        openPaged(QStringLiteral("1=1"), 10);
+        Query *q = m_db->qhtcx;
+        // The last row read and the one after it go; a row that sorts
+        // after every other (the last one's name and date, a new
+        // identity) comes.
+        Query *w = m_db->qup;
+        w->prepare(QStringLiteral("delete from h_htb where zddjh = :a or zddjh = :b"));
+        w->setParam(QStringLiteral("a"), whole.at(9));
+        w->setParam(QStringLiteral("b"), whole.at(10));
+        w->exec();
+        w->prepare(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,qdrq,zje) select "
+                                  "'D900','HT-900',khmc,qdrq,1 from h_htb where zddjh = :z"));
+        w->setParam(QStringLiteral("z"), whole.constLast());
+        w->exec();
+        q->fetchAll();
+        QCOMPARE(keys(q),
+                 whole.mid(0, 10) + whole.mid(11) + QStringList { QStringLiteral("D900") });
+    }
+
+    // A page that cannot be read ends the list there: the rows read stay,
+    // no further page is offered, the model reports it and never throws.
+    void failedPage()
+    {
+        addTies();
+        openPaged(QStringLiteral("1=1"), 10);
+        Query *q = m_db->qhtcx;
+        // Not a prepared statement: PostgreSQL prepares no ALTER.
+        QSqlQuery rename(m_db->connection());
+        QVERIFY(rename.exec(QStringLiteral("alter table h_htb rename to h_htb_gone")));
+        QSignalSpy failed(m_db->qhtcx_s, &QueryModel::fetchFailed);
+        m_db->qhtcx_s->fetchMore(QModelIndex());
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+        QCOMPARE(q->rowCount(), 10);
+        QCOMPARE(m_db->qhtcx_s->rowCount(), 10);
+        QVERIFY(!m_db->qhtcx_s->canFetchMore(QModelIndex()));
+        QVERIFY_THROWS_EXCEPTION(DbError, q->open());
+    }
+};
+
+HETONG_DB_TEST_MAIN(TestPagedQuery)
+#include "tst_pagedquery.moc"
