@@ -5,15 +5,18 @@
 #include "embeddedstart.h"
 #include "query.h"
 #include "querymodel.h"
+#include "sqlitelibrary.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -319,6 +322,34 @@ bool Tdbhouse::openConnection(const ConnectionSettings &settings, QString *error
     }
     m_dialect = SqlDialect::prepare(s.backend, db);
     return true;
+}
+
+std::function<void()> Tdbhouse::canceller() const
+{
+    const QSqlDriver *driver = isOpen() ? connection().driver() : nullptr;
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid())
+        return [] {};
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0 && SqliteLibrary::sharedWith(driver)) {
+        sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+        return [h] {
+            if (h)
+                sqlite3_interrupt(h);
+        };
+    }
+    if (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0) {
+        PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+        std::shared_ptr<PGcancel> cancel(conn ? PQgetCancel(conn) : nullptr, [](PGcancel *c) {
+            if (c)
+                PQfreeCancel(c);
+        });
+        return [cancel] {
+            char message[256];
+            if (cancel)
+                PQcancel(cancel.get(), message, sizeof message);
+        };
+    }
+    return [] {};
 }
 
 bool Tdbhouse::hasHistoryTable()

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <functional>
 #include <vector>
 
 class Query;
@@ -62,6 +63,12 @@ public:
     // found it is remembered for the connection, while missing it is looked
     // up again. forgetHistoryTable() after the schema changed.
     bool hasHistoryTable();
+
+    // A function that stops the statement this connection is running, to be
+    // called from another thread while the connection stays open (the
+    // statement then fails). Made in the connection's own thread; one that
+    // does nothing when the backend offers no way.
+    std::function<void()> canceller() const;
     void forgetHistoryTable() { m_historyTable = -1; }
 
     // Statement objects by name ("qcx", "qhtcx", ...); nullptr when unknown.

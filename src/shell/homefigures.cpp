@@ -59,11 +59,16 @@ int HomeFigures::deliveryDays(const TGlobal *settings)
 
 HomeFigures HomeFigures::read(Tdbhouse *db, const QDate &today, const TGlobal *settings)
 {
+    return read(db, today, AgeingSettings::fromSettings(settings), deliveryDays(settings));
+}
+
+HomeFigures
+HomeFigures::read(Tdbhouse *db, const QDate &today, const AgeingSettings &ageing, int dueDays)
+{
     HomeFigures f;
     f.today = today;
-    const AgeingSettings ageing = AgeingSettings::fromSettings(settings);
     f.graceDays = ageing.graceDays;
-    f.dueDays = deliveryDays(settings);
+    f.dueDays = dueDays;
 
     const QDate thisMonth = monthStart(today);
     const QDate firstMonth = thisMonth.addMonths(-11);

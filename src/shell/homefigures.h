@@ -53,6 +53,10 @@ struct HomeFigures
 
     // Reads every figure in one read snapshot. Throws DbError.
     static HomeFigures read(Tdbhouse *db, const QDate &today, const TGlobal *settings);
+    // The same with the settings' values taken beforehand, for a read on
+    // another thread.
+    static HomeFigures
+    read(Tdbhouse *db, const QDate &today, const AgeingSettings &ageing, int dueDays);
 
     // The signing dates of this month, first and last day.
     static QDate monthStart(const QDate &day) { return QDate(day.year(), day.month(), 1); }

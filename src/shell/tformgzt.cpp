@@ -1,5 +1,6 @@
 #include "tformgzt.h"
 
+#include "homereader.h"
 #include "session.h"
 #include "taskroutes.h"
 #include "tdbhouse.h"
@@ -14,13 +15,17 @@
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
+#include <QEventLoop>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QValueAxis>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,17 +65,29 @@ QChart *plainChart(const QString &title)
     return chart;
 }
 
+// As many decimals as tell the axis's ticks apart: whole 万元 on large
+// amounts, tenths or hundredths on small ones.
+void setLabelDecimals(QValueAxis *axis)
+{
+    const double step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+    const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + u'f');
+}
+
 } // namespace
 
 TFormgzt::TFormgzt(TFormmain *main, QWidget *parent)
     : QWidget(parent)
     , m_main(main)
+    , m_reader(new HomeReader(this))
     , m_date(new QLabel)
     , m_ageing(new AgeingBar)
     , m_monthChart(new QChartView)
     , m_debtorChart(new QChartView)
 {
     setObjectName(QStringLiteral("TFormgzt"));
+    connect(m_reader, &HomeReader::figuresRead, this, &TFormgzt::figuresRead);
+    connect(m_reader, &HomeReader::readFailed, this, &TFormgzt::readFailed);
     setWindowTitle(QStringLiteral("工作台"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
@@ -227,20 +244,61 @@ bool TFormgzt::refresh()
         showFigures();
         return false;
     }
-    const bool read = runCommand(this, [this, db] {
-        m_figures = HomeFigures::read(db, QDate::currentDate(), TGlobal::instance());
-    });
-    m_hasFigures = read;
+    const TGlobal *settings = TGlobal::instance();
+    HomeReader::Request request;
+    request.connection = db->settings();
+    request.today = QDate::currentDate();
+    request.ageing = AgeingSettings::fromSettings(settings);
+    request.dueDays = HomeFigures::deliveryDays(settings);
+    m_reader->read(request);
     showFigures();
-    return read;
+    return true;
+}
+
+bool TFormgzt::isReading() const
+{
+    return m_reader->isReading();
+}
+
+bool TFormgzt::waitForFigures(int timeoutMs)
+{
+    if (m_reader->isReading()) {
+        QEventLoop loop;
+        connect(this, &TFormgzt::figuresShown, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return !m_reader->isReading() && m_hasFigures;
+}
+
+void TFormgzt::figuresRead(const HomeFigures &figures)
+{
+    // The operator may have logged out while the figures were read.
+    m_hasFigures = session().loginOk;
+    if (m_hasFigures)
+        m_figures = figures;
+    showFigures();
+    Q_EMIT figuresShown();
+}
+
+void TFormgzt::readFailed(const QString &message)
+{
+    m_hasFigures = false;
+    showFigures();
+    Q_EMIT figuresShown();
+    if (session().loginOk && isVisible())
+        Application::reportError(message, this);
 }
 
 void TFormgzt::showFigures()
 {
     const HomeFigures &f = m_figures;
     const QDate today = m_hasFigures ? f.today : QDate::currentDate();
-    m_date->setText(
-        QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+    QString date
+        = QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day());
+    if (m_reader->isReading())
+        date += QStringLiteral("    正在读取…");
+    m_date->setText(date);
     if (!m_hasFigures) {
         for (const char *name : { "signed", "collected", "owed", "overdue", "due" })
             setTile(QString::fromLatin1(name), QStringLiteral("—"), QString());
@@ -300,9 +358,9 @@ void TFormgzt::showCharts()
     monthAxis->append(monthNames);
     monthAxis->setTitleText(QStringLiteral("月份"));
     auto *amountAxis = new QValueAxis;
-    amountAxis->setLabelFormat(QStringLiteral("%.0f"));
     amountAxis->setRange(0, largest > 0 ? largest * 1.1 : 1);
     amountAxis->applyNiceNumbers();
+    setLabelDecimals(amountAxis);
     amountAxis->setTitleText(QStringLiteral("万元"));
     months->addAxis(monthAxis, Qt::AlignBottom);
     months->addAxis(amountAxis, Qt::AlignLeft);
@@ -332,10 +390,10 @@ void TFormgzt::showCharts()
     auto *nameAxis = new QBarCategoryAxis;
     nameAxis->append(names);
     auto *owedAxis = new QValueAxis;
-    owedAxis->setLabelFormat(QStringLiteral("%.0f"));
     owedAxis->setRange(0, most > 0 ? most * 1.1 : 1);
     owedAxis->setTickCount(5);
     owedAxis->applyNiceNumbers();
+    setLabelDecimals(owedAxis);
     owedAxis->setTitleText(QStringLiteral("万元"));
     debtors->addAxis(nameAxis, Qt::AlignLeft);
     debtors->addAxis(owedAxis, Qt::AlignBottom);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AgeingBar;
+class HomeReader;
 class QChartView;
 class QLabel;
 class QPushButton;
@@ -21,10 +22,15 @@ class TFormgzt : public QWidget
 public:
     explicit TFormgzt(TFormmain *main, QWidget *parent = nullptr);
 
-    // Reads the figures again (in one read snapshot) when an operator is
-    // logged in and a database is open; otherwise shows none. Returns
-    // whether figures were read.
+    // Starts reading the figures again (in one read snapshot, on a thread
+    // and connection of their own) when an operator is logged in and a
+    // database is open; otherwise shows none. Returns whether a read was
+    // started; figuresShown() follows when its figures are shown.
     bool refresh();
+    bool isReading() const;
+    // Runs the event loop until the read under way has been shown (at most
+    // timeoutMs); returns whether figures are shown.
+    bool waitForFigures(int timeoutMs = 120000);
     const HomeFigures &figures() const { return m_figures; }
     bool hasFigures() const { return m_hasFigures; }
 
@@ -38,16 +44,23 @@ public:
     // The amount as the home screen writes it: "1,234,567.50".
     static QString money(double amount);
 
+Q_SIGNALS:
+    // The figures of a read, or its failure, are on the screen.
+    void figuresShown();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void figuresRead(const HomeFigures &figures);
+    void readFailed(const QString &message);
     QPushButton *makeTile(const QString &name, const QString &caption, const QString &tip);
     void setTile(const QString &name, const QString &value, const QString &detail);
     void showFigures();
     void showCharts();
 
     TFormmain *m_main;
+    HomeReader *m_reader;
     HomeFigures m_figures;
     bool m_hasFigures = false;
     QLabel *m_date;

@@ -12,6 +12,7 @@
 #include "dialogshots.h"
 #include "prompter.h"
 #include "shooter.h"
+#include "tformgzt.h"
 #include "tformmain.h"
 #include "tloginfm.h"
 
@@ -78,8 +79,10 @@ int main(int argc, char *argv[])
         }
         shooter.save(main.objectName(), &main);
         // The home screen fills the work area while no task window is open.
-        if (main.showHome())
+        if (main.showHome()) {
+            main.home()->waitForFigures();
             shooter.save(QStringLiteral("TFormgzt"), &main);
+        }
 
         for (const TaskWindow &t : main.tasks()) {
             if (!t.factory)

@@ -2,6 +2,7 @@
 #include "homefigures.h"
 #include "scriptedprompter.h"
 #include "session.h"
+#include "tdbhouse.h"
 #include "tformgzt.h"
 #include "tformmain.h"
 #include "tglobal.h"
@@ -12,7 +13,13 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 // The home screen's figures on a fixed day, worked out by hand, on every
 // backend; and the home screen in the main window.
@@ -142,6 +149,73 @@ private Q_SLOTS:
         QCOMPARE(f.dueCount, due);
     }
 
+    // The figures are read on a connection of their own: while another
+    // session keeps the contracts locked the window stays responsive, the
+    // figures come once the lock is gone, and a window closed meanwhile
+    // stops its read instead of waiting for the lock.
+    void readsBesideTheWindow_data()
+    {
+        QTest::addColumn<bool>("closeWhileBlocked");
+        QTest::newRow("lock released") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void readsBesideTheWindow()
+    {
+        QFETCH(bool, closeWhileBlocked);
+        if (db->backend() != Backend::Postgres)
+            QSKIP("an SQLite reader is never blocked by a lock");
+        Tdbhouse locker(QStringLiteral("home-locker"));
+        QString error;
+        QVERIFY2(locker.openConnection(db->settings(), &error), qPrintable(error));
+        QSqlQuery lock(locker.connection());
+        QVERIFY(lock.exec(QStringLiteral("begin")));
+        QVERIFY(lock.exec(QStringLiteral("lock table h_htb in access exclusive mode")));
+        QVERIFY(lock.exec(QStringLiteral("select pg_backend_pid()")) && lock.next());
+        const int lockerPid = lock.value(0).toInt();
+        // Whatever happens, the locking session is ended after a while (from
+        // a thread, as a read that is not stopped blocks this one), so such a
+        // read fails the test instead of hanging it.
+        std::atomic<bool> released = false;
+        std::atomic<bool> done = false;
+        const ConnectionSettings settings = db->settings();
+        std::thread safety([&] {
+            for (int i = 0; i < 300 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (done)
+                return;
+            released = true;
+            Tdbhouse killer(QStringLiteral("home-killer"));
+            QString ignored;
+            if (killer.openConnection(settings, &ignored))
+                QSqlQuery(killer.connection())
+                    .exec(QStringLiteral("select pg_terminate_backend(%1)").arg(lockerPid));
+        });
+        const auto stopSafety = qScopeGuard([&] {
+            done = true;
+            safety.join();
+        });
+
+        session().loginOk = true;
+        auto main = std::make_unique<TFormmain>(nullptr, m_settings.get(), db.get());
+        main->setLoginOnShow(false);
+        main->show();
+        QVERIFY(main->home()->refresh());
+        QVERIFY(main->home()->isReading());
+        QTest::qWait(300);
+        QVERIFY(main->home()->isReading());
+        QVERIFY(!main->home()->hasFigures());
+
+        if (closeWhileBlocked) {
+            main.reset();
+            QVERIFY(!released);
+        } else {
+            QVERIFY(lock.exec(QStringLiteral("rollback")));
+            QVERIFY(main->home()->waitForFigures());
+            QCOMPARE(main->home()->figures().owed, 2270.0);
+        }
+        session() = Session();
+    }
+
     // The home screen fills the work area while no task window is open,
     // and shows figures once an operator is logged in.
     void inTheMainWindow()
@@ -161,6 +235,7 @@ private Q_SLOTS:
 
         session().loginOk = true;
         QVERIFY(main.home()->refresh());
+        QVERIFY(main.home()->waitForFigures());
         QCOMPARE(main.home()->figures().owed, 2270.0);
         QCOMPARE(main.home()
                      ->tile(QStringLiteral("owed"))
