@@ -20,6 +20,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +145,8 @@ TFormczrz::TFormczrz(QWidget *parent, Tdbhouse *db)
 
     m_model = new HistoryLogModel(list(), this);
     GridBinder::bind(m_grid, m_model, columns());
+    // The content takes the room the other columns leave.
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     connect(m_grid, &QTableView::doubleClicked, this,
             [this] { runCommand(this, [this] { showDetail(); }); });
 
