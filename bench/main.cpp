@@ -10,6 +10,7 @@
 #include "benchtarget.h"
 #include "connectionsettings.h"
 #include "exportfigures.h"
+#include "historyfigures.h"
 #include "importfigures.h"
 #include "listfigures.h"
 #include "startupfigure.h"
@@ -27,10 +28,11 @@
 namespace {
 
 const QStringList allFigures = {
-    QStringLiteral("list100k"),     QStringLiteral("listmem100k"), QStringLiteral("xls65k"),
-    QStringLiteral("xlsx65k"),      QStringLiteral("import50k"),   QStringLiteral("stats100k"),
-    QStringLiteral("startup"),      QStringLiteral("list100k_pg"), QStringLiteral("stats100k_pg"),
-    QStringLiteral("import50k_pg"),
+    QStringLiteral("list100k"),       QStringLiteral("listmem100k"), QStringLiteral("xls65k"),
+    QStringLiteral("xlsx65k"),        QStringLiteral("import50k"),   QStringLiteral("stats100k"),
+    QStringLiteral("startup"),        QStringLiteral("list100k_pg"), QStringLiteral("stats100k_pg"),
+    QStringLiteral("import50k_pg"),   QStringLiteral("historysave"), QStringLiteral("history100k"),
+    QStringLiteral("historysave_pg"),
 };
 
 QString adminProgram()
@@ -63,7 +65,7 @@ QString demoDatabase(const QString &workDir, int contracts)
     QFile::remove(part);
     runProgram(adminProgram(),
                { QStringLiteral("demo"), QString::number(contracts), QStringLiteral("--settings"),
-                 ini, QStringLiteral("--database"), name + QStringLiteral(".part") },
+                 ini, QStringLiteral("--database"), part },
                1800000);
     for (const char *side : { "", "-wal", "-shm" }) {
         if (QFile::exists(part + QLatin1String(side))
@@ -186,10 +188,17 @@ int main(int argc, char *argv[])
             openDatabase(importDb, ics);
             failures += runFigures(importFigures(&importDb, small, binDir), runs);
         }
+        if (any({ "historysave", "history100k" })) {
+            BenchTarget history = sqlite;
+            history.sqliteFile = historyDatabase(workDir, demoDatabase(workDir, 10000));
+            ConnectionSettings hcs = cs;
+            hcs.database = history.sqliteFile;
+            failures += runFigures(keep(historyFigures(history, hcs)), runs);
+        }
         if (any({ "startup" }))
             failures += runFigures({ startupFigure(workDir, binDir, sqlite.sqliteFile) }, runs);
 
-        if (any({ "list100k_pg", "stats100k_pg", "import50k_pg" })) {
+        if (any({ "list100k_pg", "stats100k_pg", "import50k_pg", "historysave_pg" })) {
             const QString server = qEnvironmentVariable("HETONG_TEST_PG");
             if (server.isEmpty()) {
                 std::fprintf(
@@ -213,6 +222,8 @@ int main(int argc, char *argv[])
                     failures += runFigures(statsFigures(pg), runs);
                 if (any({ "import50k_pg" }))
                     failures += runFigures(importFigures(&db, pg, binDir), runs);
+                if (any({ "historysave_pg" }))
+                    failures += runFigures(historyFigures(pg, pcs), runs);
             }
         }
     } catch (const std::exception &e) {

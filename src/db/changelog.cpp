@@ -172,6 +172,19 @@ bool isPassword(const QString &table, const QString &column)
     return table == QLatin1String("userk") && column == QLatin1String("pd");
 }
 
+QList<Entry> entries(Query &q)
+{
+    q.open();
+    QList<Entry> out;
+    out.reserve(q.rowCount());
+    for (q.first(); !q.eof(); q.next())
+        out << entryAt(q);
+    q.close();
+    return out;
+}
+
+} // namespace
+
 Entry entryAt(const Query &q)
 {
     Entry e;
@@ -185,19 +198,6 @@ Entry entryAt(const Query &q)
     e.text = q.text(QStringLiteral("nr"));
     return e;
 }
-
-QList<Entry> entries(Query &q)
-{
-    q.open();
-    QList<Entry> out;
-    out.reserve(q.rowCount());
-    for (q.first(); !q.eof(); q.next())
-        out << entryAt(q);
-    q.close();
-    return out;
-}
-
-} // namespace
 
 QString actionText(Action action)
 {
@@ -378,31 +378,43 @@ void writeChange(Tdbhouse *db,
     write(db, table, key, action, fields, operatorCode);
 }
 
+void prepareSearch(Query *q, const Filter &filter)
+{
+    q->prepare(QStringLiteral("select id,sj,czy,jqm,bm,jlh,dz,nr from h_xgjl where 1=1 "));
+    if (filter.from.isValid()) {
+        q->add(QStringLiteral(" and sj>= :sj1 "));
+        q->setParam(QStringLiteral("sj1"), QDateTime(filter.from, QTime(0, 0)));
+    }
+    if (filter.to.isValid()) {
+        q->add(QStringLiteral(" and sj< :sj2 "));
+        q->setParam(QStringLiteral("sj2"), QDateTime(filter.to.addDays(1), QTime(0, 0)));
+    }
+    if (!filter.operatorCode.isEmpty()) {
+        q->add(QStringLiteral(" and czy= :czy "));
+        q->setParam(QStringLiteral("czy"), filter.operatorCode);
+    }
+    if (!filter.table.isEmpty()) {
+        q->add(QStringLiteral(" and bm= :bm "));
+        q->setParam(QStringLiteral("bm"), filter.table);
+    }
+    if (!filter.keyText.isEmpty()) {
+        // The key text is no pattern: its wildcards are escaped with "!".
+        QString literal;
+        for (const QChar c : filter.keyText) {
+            if (c == u'%' || c == u'_' || c == u'!' || c == u'[')
+                literal += u'!';
+            literal += c;
+        }
+        q->add(QStringLiteral(" and jlh %1 :jlh escape '!' ").arg(q->database()->dialect().like()));
+        q->setParam(QStringLiteral("jlh"), QLatin1Char('%') + literal + QLatin1Char('%'));
+    }
+    q->add(QStringLiteral(" order by sj desc,id desc "));
+}
+
 QList<Entry> search(Tdbhouse *db, const Filter &filter)
 {
     Query q(db, QStringLiteral("changelog_search"));
-    q.prepare(QStringLiteral("select id,sj,czy,jqm,bm,jlh,dz,nr from h_xgjl where 1=1 "));
-    if (filter.from.isValid()) {
-        q.add(QStringLiteral(" and sj>= :sj1 "));
-        q.setParam(QStringLiteral("sj1"), QDateTime(filter.from, QTime(0, 0)));
-    }
-    if (filter.to.isValid()) {
-        q.add(QStringLiteral(" and sj< :sj2 "));
-        q.setParam(QStringLiteral("sj2"), QDateTime(filter.to.addDays(1), QTime(0, 0)));
-    }
-    if (!filter.operatorCode.isEmpty()) {
-        q.add(QStringLiteral(" and czy= :czy "));
-        q.setParam(QStringLiteral("czy"), filter.operatorCode);
-    }
-    if (!filter.table.isEmpty()) {
-        q.add(QStringLiteral(" and bm= :bm "));
-        q.setParam(QStringLiteral("bm"), filter.table);
-    }
-    if (!filter.keyText.isEmpty()) {
-        q.add(QStringLiteral(" and jlh %1 :jlh ").arg(db->dialect().like()));
-        q.setParam(QStringLiteral("jlh"), QLatin1Char('%') + filter.keyText + QLatin1Char('%'));
-    }
-    q.add(QStringLiteral(" order by sj desc,id desc "));
+    prepareSearch(&q, filter);
     return entries(q);
 }
 

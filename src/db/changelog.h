@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantHash>
 
+class Query;
 class Tdbhouse;
 
 // The change history (h_xgjl): every write of business data leaves one row,
@@ -117,11 +118,16 @@ struct Filter
     QDate to; // last day, inclusive
     QString operatorCode; // exact
     QString table; // exact
-    QString keyText; // anywhere in the key
+    QString keyText; // anywhere in the key, taken literally (% and _ too)
 };
 
+// Puts into q the statement of a search: the columns of Entry, the rows that
+// match, newest first. The date range compares sj, which is indexed, as is.
+void prepareSearch(Query *q, const Filter &filter);
 // The rows that match, newest first.
 QList<Entry> search(Tdbhouse *db, const Filter &filter);
+// The row a search's statement object is on.
+Entry entryAt(const Query &q);
 // The rows of one record, newest first.
 QList<Entry> history(Tdbhouse *db, const QString &table, const QString &key);
 

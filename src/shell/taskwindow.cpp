@@ -2,6 +2,7 @@
 
 #include "contractprinting.h"
 #include "tformcpcx.h"
+#include "tformczrz.h"
 #include "tformhtcx.h"
 #include "tformhtskgl.h"
 #include "tformkhcx.h"
@@ -35,6 +36,7 @@ QList<TaskWindow> taskWindows()
         {QStringLiteral("TFormzlfx"), contracts, QStringLiteral("应收账龄分析"), QString(), windowFactory<TFormzlfx>()},
         {QStringLiteral("Tformtqcx"), contracts, QStringLiteral("合同交货日期查询"), QStringLiteral("交货日期查询"), windowFactory<Tformtqcx>()},
         {QStringLiteral("Tuserfm"), QStringLiteral("系统维护"), QStringLiteral("操作员管理"), QString(), windowFactory<Tuserfm>()},
+        {QStringLiteral("TFormczrz"), QStringLiteral("系统维护"), QStringLiteral("操作日志"), QString(), &TFormczrz::create},
         {QStringLiteral("TFormzxbz"), QStringLiteral("帮助"), QStringLiteral("在线帮助"), QString(), windowFactory<TFormzxbz>()},
     };
     // clang-format on

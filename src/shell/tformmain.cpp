@@ -2,12 +2,15 @@
 
 #include "databasecare.h"
 #include "helpdocument.h"
+#include "historynotice.h"
 #include "modaldialog.h"
 #include "navigationpanel.h"
 #include "prompter.h"
 #include "session.h"
 #include "taskroutes.h"
+#include "tdbhouse.h"
 #include "textformat.h"
+#include "tformczrz.h"
 #include "tformgzt.h"
 #include "tformzlfx.h"
 #include "tglobal.h"
@@ -78,6 +81,7 @@ TFormmain::TFormmain(const QList<TaskWindow> &tasks,
     buildNavigation();
     buildStatusBar();
     showCurrentTask();
+    showOperatorEntries();
 
     // F1 opens the help document from anywhere in the window.
     auto *help = new QAction(this);
@@ -235,9 +239,9 @@ QWidget *TFormmain::openTask(const QString &className)
     m_references.clear();
 
     // A window that reads the database as it is made (the operator window)
-    // is not opened when that fails.
+    // is not opened when that fails, nor one that refuses the operator.
     QWidget *window = nullptr;
-    if (!runCommand(this, [&] { window = t->factory(); }))
+    if (!runCommand(this, [&] { window = t->factory(); }) || !window)
         return nullptr;
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_stack->setCurrentWidget(m_workArea);
@@ -353,10 +357,12 @@ void TFormmain::runLogin()
     if (login.isGone())
         return;
     login.reset();
-    if (!accepted || !session().loginOk)
+    if (!accepted || !session().loginOk) {
         close();
-    else
-        m_care->startDailyBackup();
+        return;
+    }
+    m_care->startDailyBackup();
+    HistoryNotice::tellAfterLogin(m_db ? m_db : Tdbhouse::instance(), this);
 }
 
 void TFormmain::logOut()
@@ -369,11 +375,20 @@ void TFormmain::logOut()
     m_home->refresh();
     showCurrentTask();
     m_panels.at(1)->clear();
+    showOperatorEntries();
     m_loginTimer->start();
+}
+
+void TFormmain::showOperatorEntries()
+{
+    // 操作日志 is the built-in operator's alone.
+    if (QAction *log = m_actions.value(QStringLiteral("TFormczrz")))
+        log->setVisible(TFormczrz::mayOpen());
 }
 
 void TFormmain::showLoginStatus()
 {
+    showOperatorEntries();
     m_panels.at(1)->setText(session().operatorCode);
     m_panels.at(3)->setText(TextFormat::date(QDate::currentDate()));
     if (isHomeShown())

@@ -99,6 +99,8 @@ private:
     void buildNavigation();
     void buildStatusBar();
     void showLoginStatus();
+    // Shows the menu entries of the logged-in operator alone.
+    void showOperatorEntries();
     void showNotice(const QString &text);
     const TaskWindow *task(const QString &className) const;
     // Highlights the side-panel button of the open task window.

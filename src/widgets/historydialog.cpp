@@ -15,11 +15,20 @@ HistoryDialog::HistoryDialog(Tdbhouse *db,
                              const QString &table,
                              const QString &key,
                              QWidget *parent)
+    : HistoryDialog(ChangeLog::history(db, table, key),
+                    QStringLiteral("修改记录 - %1 %2").arg(ChangeLog::tableLabel(table), key),
+                    parent)
+{
+}
+
+HistoryDialog::HistoryDialog(const QList<ChangeLog::Entry> &entries,
+                             const QString &title,
+                             QWidget *parent)
     : QDialog(parent)
     , m_grid(new QTableWidget(this))
 {
     setObjectName(QStringLiteral("HistoryDialog"));
-    setWindowTitle(QStringLiteral("修改记录 - %1 %2").arg(ChangeLog::tableLabel(table), key));
+    setWindowTitle(title);
     const QStringList titles { QStringLiteral("时间"), QStringLiteral("操作员"),
                                QStringLiteral("机器"), QStringLiteral("操作"),
                                QStringLiteral("字段"), QStringLiteral("原值"),
@@ -31,9 +40,23 @@ HistoryDialog::HistoryDialog(Tdbhouse *db,
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    fill(entries);
 
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(m_grid);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    v->addLayout(buttons);
+    resize(820, 420);
+}
+
+void HistoryDialog::fill(const QList<ChangeLog::Entry> &entries)
+{
     int row = 0;
-    for (const ChangeLog::Entry &e : ChangeLog::history(db, table, key)) {
+    for (const ChangeLog::Entry &e : entries) {
         ChangeLog::Fields fields = ChangeLog::fromText(e.text);
         if (fields.isEmpty())
             fields.append(ChangeLog::Field());
@@ -52,16 +75,6 @@ HistoryDialog::HistoryDialog(Tdbhouse *db,
         }
     }
     m_grid->resizeColumnsToContents();
-
-    auto *close = new QPushButton(QStringLiteral("关闭"), this);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(m_grid);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(close);
-    v->addLayout(buttons);
-    resize(820, 420);
 }
 
 void HistoryDialog::show(Tdbhouse *db, const QString &table, const QString &key, QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "changelog.h"
+
 #include <QDialog>
 
 class QTableWidget;
@@ -13,6 +15,8 @@ class HistoryDialog : public QDialog
 
 public:
     HistoryDialog(Tdbhouse *db, const QString &table, const QString &key, QWidget *parent);
+    // The rows given, under the title given (one row of the 操作日志).
+    HistoryDialog(const QList<ChangeLog::Entry> &entries, const QString &title, QWidget *parent);
 
     QTableWidget *grid() const { return m_grid; }
 
@@ -22,5 +26,7 @@ public:
     static void show(Tdbhouse *db, const QString &table, const QString &key, QWidget *parent);
 
 private:
+    void fill(const QList<ChangeLog::Entry> &entries);
+
     QTableWidget *m_grid;
 };

@@ -1,6 +1,7 @@
 #include "passwordhash.h"
 #include "programrun.h"
 #include "query.h"
+#include "schemaupgrade.h"
 #include "tdbhouse.h"
 #include "testdb.h"
 
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +166,95 @@ private Q_SLOTS:
         QVERIFY(PasswordHash::verify(storedPassword(other),
                                      other == QLatin1String("bob") ? QStringLiteral("1111")
                                                                    : QStringLiteral("123456")));
+    }
+
+    // Each table's rows, in a stable order, as text: what an upgrade must
+    // leave as it was.
+    QHash<QString, QStringList> contents()
+    {
+        QHash<QString, QStringList> out;
+        for (const QString &table : m_db->connection().tables(QSql::Tables)) {
+            if (table.startsWith(QLatin1String("sqlite_")))
+                continue;
+            QSqlQuery q(m_db->connection());
+            if (!q.exec(QStringLiteral("select * from ") + table))
+                continue;
+            QStringList rows;
+            while (q.next()) {
+                QStringList values;
+                for (int c = 0; c < q.record().count(); ++c)
+                    values << q.value(c).toString();
+                rows << values.join(u'|');
+            }
+            rows.sort();
+            out.insert(table.toLower(), rows);
+        }
+        return out;
+    }
+
+    // hetong-admin upgrade on an older database: adds what it lacks, says
+    // what, keeps every row; the second run finds nothing to do and changes
+    // nothing. A database lacking the tables init-db makes is refused.
+    void upgrade_data()
+    {
+        QTest::addColumn<QStringList>("drop"); // DROP statements making the older database
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("said"); // parts of the first run's output
+        QTest::newRow("no history table")
+            << QStringList { "DROP TABLE h_xgjl" } << 0
+            << QStringList { "数据库已升级", "h_xgjl", "ix_h_xgjl_bm_jlh", "ix_h_xgjl_sj" };
+        QTest::newRow("one index missing") << QStringList { "DROP INDEX ix_h_xgjl_bm_jlh" } << 0
+                                           << QStringList { "数据库已升级", "ix_h_xgjl_bm_jlh" };
+        QTest::newRow("up to date") << QStringList() << 0 << QStringList { "无需升级" };
+        QTest::newRow("not made by init-db")
+            << QStringList { "DROP TABLE h_xgjl", "DROP TABLE h_hkb" } << 1
+            << QStringList { "h_hkb", "init-db" };
+    }
+    void upgrade()
+    {
+        QFETCH(QStringList, drop);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, said);
+        QSqlQuery q(m_db->connection());
+        QVERIFY(q.exec(QStringLiteral(
+            "insert into userk(dm,loginuser,userid,pd,grant1) values('bob','鲍勃','002','','')")));
+        QVERIFY(q.exec(QStringLiteral("insert into h_zyb(zy) values('货到付款')")));
+        QVERIFY(q.exec(QStringLiteral("insert into x_zyb(zymc) values('定金')")));
+        for (const QString &statement : drop)
+            QVERIFY2(q.exec(statement), qPrintable(statement));
+        m_db->forgetHistoryTable();
+        const auto before = contents();
+        const QStringList pending = SchemaUpgrade::pendingStatements(m_db.get());
+
+        const ConnectionSettings &cs = m_tdb->settings();
+        const QStringList arguments { QStringLiteral("--settings"), m_settings,
+                                      QStringLiteral("--server"),
+                                      cs.server.isEmpty() ? QStringLiteral("127.0.0.1") : cs.server,
+                                      QStringLiteral("upgrade") };
+        const Run first = admin(arguments);
+        QVERIFY2(first.exitCode == exitCode, qPrintable(first.out + first.err));
+        for (const QString &part : said)
+            QVERIFY2((first.out + first.err).contains(part), qPrintable(first.out + first.err));
+        if (exitCode != 0) {
+            QCOMPARE(contents(), before);
+            QCOMPARE(SchemaUpgrade::pendingStatements(m_db.get()), pending);
+            return;
+        }
+        QCOMPARE(SchemaUpgrade::pendingStatements(m_db.get()), QStringList());
+        QVERIFY(m_db->hasHistoryTable());
+        auto after = contents();
+        if (drop.contains(QStringLiteral("DROP TABLE h_xgjl"))) {
+            QCOMPARE(after.take(QStringLiteral("h_xgjl")), QStringList());
+            QVERIFY(!before.contains(QStringLiteral("h_xgjl")));
+        }
+        QCOMPARE(after, before);
+
+        const auto upgraded = contents();
+        const Run second = admin(arguments);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.out + second.err));
+        QVERIFY2(second.out.contains(QStringLiteral("无需升级")), qPrintable(second.out));
+        QCOMPARE(contents(), upgraded);
+        QCOMPARE(SchemaUpgrade::pendingStatements(m_db.get()), QStringList());
     }
 
     // A Driver the admin tool does not know, in the settings or in --driver,

@@ -4,6 +4,7 @@
 #include "navigationpanel.h"
 #include "operatorcursor.h"
 #include "passwordbox.h"
+#include "passwordhash.h"
 #include "scriptedprompter.h"
 #include "session.h"
 #include "taskwindow.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -274,10 +276,15 @@ private Q_SLOTS:
         QCOMPARE(entries,
                  (QStringList { "商品信息设置", "客户信息表", "其它参数设置", "工作台", "合同管理",
                                 "合同收款情况管理", "合同应收款查询统计", "应收账龄分析",
-                                "合同交货日期查询", "操作员管理", "-", "数据备份", "数据恢复",
-                                "在线帮助", "-", "退出" }));
-        for (QAction *a : m_main->findChildren<QAction *>())
-            QVERIFY2(a->isEnabled() && a->isVisible(), qPrintable(a->text()));
+                                "合同交货日期查询", "操作员管理", "操作日志", "-", "数据备份",
+                                "数据恢复", "在线帮助", "-", "退出" }));
+        // 操作日志 shows for admin alone (tst_operationlog); nobody is logged in here.
+        for (QAction *a : m_main->findChildren<QAction *>()) {
+            if (a->objectName() == QLatin1String("actTFormczrz"))
+                QVERIFY(!a->isVisible());
+            else
+                QVERIFY2(a->isEnabled() && a->isVisible(), qPrintable(a->text()));
+        }
 
         QStringList buttons;
         for (QToolButton *b : m_main->navigation()->buttons())
@@ -425,6 +432,69 @@ private Q_SLOTS:
                                 main.statusPanelText(2), main.statusPanelText(3) }),
                  (QStringList { "当前操作员：", "admin", "日期：",
                                 TextFormat::date(QDate::currentDate()) }));
+    }
+
+    // A database from before the change history: after the login the
+    // operator is told once, admin to upgrade it, the others to ask for the
+    // upgrade; the entry 操作日志 follows who logged in.
+    void missingHistoryToldAfterLogin_data()
+    {
+        QTest::addColumn<bool>("withTable");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("said"); // part of the one message; empty: none
+        QTest::newRow("admin") << false << "admin"
+                               << "请运行“hetong-admin upgrade”升级数据库";
+        QTest::newRow("another operator") << false << "bob"
+                                          << "请联系系统管理员升级数据库";
+        QTest::newRow("table there") << true << "admin"
+                                     << "";
+    }
+    void missingHistoryToldAfterLogin()
+    {
+        QFETCH(bool, withTable);
+        QFETCH(QString, code);
+        QFETCH(QString, said);
+        TestDatabase tdb(QStringLiteral("sqlite"));
+        {
+            Tdbhouse setup(QStringLiteral("setup"));
+            QString error;
+            QVERIFY2(setup.open(tdb.settings(), &error), qPrintable(error));
+            QSqlQuery q(setup.connection());
+            q.prepare(QStringLiteral("insert into userk(dm,loginuser,userid,pd,grant1) "
+                                     "values('bob','鲍勃','002',?,'')"));
+            q.addBindValue(PasswordHash::hash(QStringLiteral("55")));
+            QVERIFY(q.exec());
+            if (!withTable)
+                QVERIFY(q.exec(QStringLiteral("DROP TABLE h_xgjl")));
+            setup.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+        m_settings->dbDatabase = tdb.settings().database;
+        Tdbhouse db(QStringLiteral("startup"));
+        TFormmain main(nullptr, m_settings.get(), &db);
+        main.show();
+        ModalDriver::onNextModal([code](QWidget *w) {
+            auto *login = qobject_cast<Tloginfm *>(w);
+            QVERIFY(login);
+            login->codeField()->setText(code);
+            login->passwordField()->setText(
+                code == QLatin1String("admin") ? QStringLiteral("123456") : QStringLiteral("55"));
+            login->loginButton()->click();
+        });
+        QTRY_VERIFY(session().loginOk);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        settle();
+        QCOMPARE(m_prompter->messages.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty())
+            QVERIFY2(m_prompter->lastMessage().contains(said),
+                     qPrintable(m_prompter->lastMessage()));
+        QCOMPARE(main.taskAction(QStringLiteral("TFormczrz"))->isVisible(),
+                 code == QLatin1String("admin"));
+        // Reads go on.
+        main.taskAction(QStringLiteral("TFormhtcx"))->trigger();
+        settle();
+        QVERIFY(main.taskWindow(QStringLiteral("TFormhtcx")));
+        QCOMPARE(m_prompter->messages.size(), said.isEmpty() ? 0 : 1);
     }
 
     // The contract list of the menu hands the report engine's printer to
