@@ -9,6 +9,7 @@
 #include "benchmark.h"
 #include "benchtarget.h"
 #include "connectionsettings.h"
+#include "dashboardfigure.h"
 #include "exportfigures.h"
 #include "importfigures.h"
 #include "listfigures.h"
@@ -27,10 +28,10 @@
 namespace {
 
 const QStringList allFigures = {
-    QStringLiteral("list100k"),     QStringLiteral("listmem100k"), QStringLiteral("xls65k"),
-    QStringLiteral("xlsx65k"),      QStringLiteral("import50k"),   QStringLiteral("stats100k"),
-    QStringLiteral("startup"),      QStringLiteral("list100k_pg"), QStringLiteral("stats100k_pg"),
-    QStringLiteral("import50k_pg"),
+    QStringLiteral("list100k"),     QStringLiteral("listmem100k"),   QStringLiteral("xls65k"),
+    QStringLiteral("xlsx65k"),      QStringLiteral("import50k"),     QStringLiteral("stats100k"),
+    QStringLiteral("startup"),      QStringLiteral("list100k_pg"),   QStringLiteral("stats100k_pg"),
+    QStringLiteral("import50k_pg"), QStringLiteral("dashboard100k"),
 };
 
 QString adminProgram()
@@ -186,6 +187,8 @@ int main(int argc, char *argv[])
             openDatabase(importDb, ics);
             failures += runFigures(importFigures(&importDb, small, binDir), runs);
         }
+        if (any({ "dashboard100k" }))
+            failures += runFigures(dashboardFigures(sqlite, binDir), runs);
         if (any({ "startup" }))
             failures += runFigures({ startupFigure(workDir, binDir, sqlite.sqliteFile) }, runs);
 

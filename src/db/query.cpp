@@ -441,7 +441,13 @@ QVariant Query::toBindValue(Backend backend, const QVariant &v)
 
 namespace {
 Query::StatementObserver g_statementObserver = nullptr;
+Query::RunObserver g_runObserver = nullptr;
 } // namespace
+
+Query::RunObserver Query::setRunObserver(RunObserver observer)
+{
+    return std::exchange(g_runObserver, observer);
+}
 
 Query::StatementObserver Query::setStatementObserver(StatementObserver observer)
 {
@@ -457,6 +463,8 @@ void Query::noteStatement(Backend backend, const QString &sql)
 void Query::prepareInto(QSqlQuery &q) const
 {
     noteStatement(m_db->backend(), sql());
+    if (g_runObserver)
+        g_runObserver(*this);
     QStringList names;
     const QString text = positional(sql(), &names);
     if (!q.prepare(text))
