@@ -467,10 +467,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("index");
-        QTest::newRow("history by time") << "h_xgjl" << "ix_h_xgjl_sj";
-        QTest::newRow("signed by month") << "h_htb" << "ix_h_htb_qdrq_zje";
-        QTest::newRow("overdue and due") << "h_htb" << "ix_h_htb_jhrq_wfkje_zje";
-        QTest::newRow("collected by month") << "h_hkb" << "ix_h_hkb_djrq_hkje";
+        QTest::newRow("history by time") << "h_xgjl"
+                                         << "ix_h_xgjl_sj";
+        QTest::newRow("signed by month") << "h_htb"
+                                         << "ix_h_htb_qdrq_zje";
+        QTest::newRow("overdue and due") << "h_htb"
+                                         << "ix_h_htb_jhrq_wfkje_zje";
+        QTest::newRow("collected by month") << "h_hkb"
+                                            << "ix_h_hkb_djrq_hkje";
     }
     void upgradeAddsAMissingIndex()
     {
