@@ -9,6 +9,7 @@
 #include "benchmark.h"
 #include "benchtarget.h"
 #include "connectionsettings.h"
+#include "dashboardfigure.h"
 #include "exportfigures.h"
 #include "historyfigures.h"
 #include "importfigures.h"
@@ -33,6 +34,7 @@ const QStringList allFigures = {
     QStringLiteral("startup"),        QStringLiteral("list100k_pg"), QStringLiteral("stats100k_pg"),
     QStringLiteral("import50k_pg"),   QStringLiteral("historysave"), QStringLiteral("history100k"),
     QStringLiteral("historysave_pg"),
+    QStringLiteral("dashboard100k"),
 };
 
 QString adminProgram()
@@ -195,6 +197,8 @@ int main(int argc, char *argv[])
             hcs.database = history.sqliteFile;
             failures += runFigures(keep(historyFigures(history, hcs)), runs);
         }
+        if (any({ "dashboard100k" }))
+            failures += runFigures(dashboardFigures(sqlite, binDir), runs);
         if (any({ "startup" }))
             failures += runFigures({ startupFigure(workDir, binDir, sqlite.sqliteFile) }, runs);
 

@@ -247,6 +247,10 @@ CREATE INDEX ix_h_htb_jhrq ON h_htb (jhrq);
 CREATE INDEX ix_h_hkb_htbh ON h_hkb (htbh);
 CREATE INDEX ix_h_hkb_khmc ON h_hkb (khmc);
 CREATE INDEX ix_h_hkb_djrq ON h_hkb (djrq);
+-- The home screen's monthly, overdue and due sums read these indexes alone.
+CREATE INDEX ix_h_htb_qdrq_zje ON h_htb (qdrq, zje);
+CREATE INDEX ix_h_htb_jhrq_wfkje_zje ON h_htb (jhrq, wfkje, zje);
+CREATE INDEX ix_h_hkb_djrq_hkje ON h_hkb (djrq, hkje);
 CREATE INDEX ix_h_khxxb_khmc ON h_khxxb (khmc);
 CREATE INDEX ix_h_spmcb_gg ON h_spmcb (gg);
 CREATE INDEX ix_h_spmcb_pyzjh ON h_spmcb (pyzjh);

@@ -473,7 +473,13 @@ QVariant Query::toBindValue(Backend backend, const QVariant &v)
 
 namespace {
 Query::StatementObserver g_statementObserver = nullptr;
+Query::RunObserver g_runObserver = nullptr;
 } // namespace
+
+Query::RunObserver Query::setRunObserver(RunObserver observer)
+{
+    return std::exchange(g_runObserver, observer);
+}
 
 Query::StatementObserver Query::setStatementObserver(StatementObserver observer)
 {
@@ -496,6 +502,8 @@ void Query::prepareInto(QSqlQuery &q,
                         const QHash<QString, QVariant> &params) const
 {
     noteStatement(m_db->backend(), statement);
+    if (g_runObserver)
+        g_runObserver(*this);
     QStringList names;
     const QString text = positional(statement, &names);
     if (!q.prepare(text))

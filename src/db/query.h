@@ -100,6 +100,11 @@ public:
     static StatementObserver setStatementObserver(StatementObserver observer);
     // Shows the observer a statement sent without a query object.
     static void noteStatement(Backend backend, const QString &sql);
+    // Sees every query as it sends its statement, with the values bound to
+    // it (the benchmark hands a window's statements to a command-line peer).
+    // Not thread-safe, as the statement observer. Returns the one it replaces.
+    using RunObserver = void (*)(const Query &query);
+    static RunObserver setRunObserver(RunObserver observer);
 
     // Moves to the first row whose column begins with prefix, ignoring letter
     // case; returns whether one was found (the row stays when not). A paged

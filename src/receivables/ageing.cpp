@@ -98,8 +98,11 @@ QDateTime dateAt(const Query &q, int row, int column)
 
 } // namespace
 
-AgeingResult
-read(Tdbhouse *db, const AgeingFilter &filter, const AgeingSettings &settings, const QDate &today)
+AgeingResult read(Tdbhouse *db,
+                  const AgeingFilter &filter,
+                  const AgeingSettings &settings,
+                  const QDate &today,
+                  Order order)
 {
     const SqlDialect &d = db->dialect();
     AgeingResult result;
@@ -143,7 +146,8 @@ read(Tdbhouse *db, const AgeingFilter &filter, const AgeingSettings &settings, c
         contracts.add(QStringLiteral(" and wfkje<> :zero "));
         contracts.setParam(QStringLiteral("zero"), 0.0);
     }
-    contracts.add(QStringLiteral(" order by %1,htbh ").arg(d.byName(QStringLiteral("khmc"))));
+    if (order == Order::ByName)
+        contracts.add(QStringLiteral(" order by %1,htbh ").arg(d.byName(QStringLiteral("khmc"))));
     contracts.open();
 
     const int number = contracts.columnIndex(QStringLiteral("htbh"));

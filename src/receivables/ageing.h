@@ -72,12 +72,20 @@ struct AgeingResult
 
 namespace Ageing {
 
+// The buyers' order of a result: by name as the lists sort names, or as
+// the rows came, for a reader that ranks them itself and spares the
+// database the name order of every owing contract.
+enum class Order { ByName, AsRead };
+
 // The receivables by buyer and age. A contract owes its stored owed amount
 // (wfkje, as "合同应收款查询统计" counts it) and, as of a cut-off day, the
 // receipts dated after that day on top: its total less the receipts up to
 // the day. Sums are exact decimals. Reads the state the caller's snapshot
 // shows; failures throw DbError.
-AgeingResult
-read(Tdbhouse *db, const AgeingFilter &filter, const AgeingSettings &settings, const QDate &today);
+AgeingResult read(Tdbhouse *db,
+                  const AgeingFilter &filter,
+                  const AgeingSettings &settings,
+                  const QDate &today,
+                  Order order = Order::ByName);
 
 } // namespace Ageing

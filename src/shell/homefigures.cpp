@@ -2,6 +2,7 @@
 
 #include "contractqueries.h"
 #include "decimal.h"
+#include "pinyin.h"
 #include "query.h"
 #include "readsnapshot.h"
 #include "tdbhouse.h"
@@ -128,14 +129,20 @@ HomeFigures::read(Tdbhouse *db, const QDate &today, const AgeingSettings &ageing
     f.collected = f.months.last().collected;
 
     // What is owed, by age and by buyer.
-    const AgeingResult owed = Ageing::read(db, AgeingFilter(), ageing, today);
+    // Only sums and the largest debtors: no need for the buyers' name order.
+    const AgeingResult owed
+        = Ageing::read(db, AgeingFilter(), ageing, today, Ageing::Order::AsRead);
     f.owed = owed.total.owed;
     f.owingCount = owed.total.contracts;
     f.ageingTitles = ageing.bucketTitles();
     f.ageing = owed.total.buckets;
     QList<AgeingRow> buyers = owed.rows;
-    std::stable_sort(buyers.begin(), buyers.end(),
-                     [](const AgeingRow &a, const AgeingRow &b) { return a.owed > b.owed; });
+    // Equal debts in the name order, whatever order the rows came in.
+    std::sort(buyers.begin(), buyers.end(), [](const AgeingRow &a, const AgeingRow &b) {
+        if (a.owed != b.owed)
+            return a.owed > b.owed;
+        return Pinyin::compareInPinyinOrder(a.buyer, b.buyer) < 0;
+    });
     for (const AgeingRow &b : std::as_const(buyers)) {
         if (f.topDebtors.size() == 10 || b.owed <= 0)
             break;

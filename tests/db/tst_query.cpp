@@ -87,6 +87,39 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, q->text(QStringLiteral("nosuchcolumn")));
     }
 
+    // The run observer sees each statement as it goes out, open, exec or
+    // scalar, with the values bound to it then; a statement that fails to
+    // prepare is seen as well, and once reset nothing is seen.
+    void runObserverSeesStatementsWithTheirValues()
+    {
+        static QStringList seen;
+        seen.clear();
+        const Query::RunObserver before = Query::setRunObserver([](const Query &q) {
+            seen << q.sql() + u'|' + q.param(QStringLiteral("khmc")).toString();
+        });
+        insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),
+                       QDate(2024, 3, 5), 10);
+        Query *q = m_db->qcx;
+        q->prepare(QStringLiteral("select htbh from h_htb where khmc= :khmc"));
+        q->setParam(QStringLiteral("khmc"), QStringLiteral("甲"));
+        q->open();
+        q->setParam(QStringLiteral("khmc"), QStringLiteral("乙"));
+        q->scalar();
+        q->prepare(QStringLiteral("select nosuchcolumn from h_htb"));
+        QVERIFY_THROWS_EXCEPTION(DbError, q->open());
+        Query::setRunObserver(before);
+        q->prepare(QStringLiteral("select htbh from h_htb"));
+        q->open(); // unseen
+
+        QCOMPARE(seen.size(), 4);
+        QVERIFY2(seen.at(0).startsWith(QLatin1String("insert into h_htb")), qPrintable(seen.at(0)));
+        QVERIFY(seen.at(0).endsWith(QStringLiteral("|甲")));
+        QCOMPARE(seen.mid(1),
+                 (QStringList { QStringLiteral("select htbh from h_htb where khmc= :khmc|甲"),
+                                QStringLiteral("select htbh from h_htb where khmc= :khmc|乙"),
+                                QStringLiteral("select nosuchcolumn from h_htb|") }));
+    }
+
     // prepare() starts a statement afresh: the result of the one before is
     // closed (its grid empties) and its parameters are forgotten, so a value
     // bound for another statement is never taken by mistake. add() appends

@@ -1,12 +1,15 @@
+#include "ageingmodel.h"
 #include "datefield.h"
 #include "enterkeys.h"
 #include "fixture.h"
 #include "modaldriver.h"
 #include "scriptedprompter.h"
 #include "session.h"
+#include "textformat.h"
 #include "tformhtskgl.h"
 #include "tformxzhk.h"
 #include "tformyskcx.h"
+#include "tformzlfx.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 
 // The receivables windows by keyboard: Enter in any condition runs the
 // window's query, Enter in the receipt's note opens the phrases, the amount
@@ -115,6 +119,134 @@ private Q_SLOTS:
         QTest::keyClick(f, Qt::Key_Return);
         QCOMPARE(owed.count() > 0, page == 0);
         QCOMPARE(receipts.count() > 0, page == 1);
+    }
+
+    // The ageing window reads its list when it opens; a contract added
+    // afterwards shows only once a condition's Enter reads the list again.
+    void ageingConditionsTakeEnter_data()
+    {
+        QTest::addColumn<QString>("condition");
+        for (const char *c : { "买方名称", "签订日期从", "到", "截止日期" })
+            QTest::newRow(c) << QString::fromUtf8(c);
+    }
+    void ageingConditionsTakeEnter()
+    {
+        QFETCH(QString, condition);
+        TFormzlfx w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.model()->rowCount(), 2); // the buyer and the total
+        addContract(QStringLiteral("HT-002"), QStringLiteral("南京丙方五金厂"), 600, 0);
+        QWidget *f = condition == u"买方名称" ? w.buyerField()
+            : condition == u"签订日期从"      ? target(w.fromField())
+            : condition == u"到"              ? target(w.toField())
+                                              : target(w.cutoffField());
+        f->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f, Qt::Key_Return);
+        QCOMPARE(w.model()->rowCount(), 3);
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    // Each date of the ageing window has its ">>>": Tab reaches it from the
+    // field, Enter on it opens the picker and nothing else, Esc closes the
+    // picker leaving the date, and Enter in the picker writes the date and
+    // moves on as in the other lists (from "签订日期从" to "到").
+    void ageingDatesTakeThePicker_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("签订日期从, Esc") << "from" << false << "from";
+        QTest::newRow("签订日期从, Enter") << "from" << true << "to";
+        QTest::newRow("到, Esc") << "to" << false << "to";
+        QTest::newRow("到, Enter") << "to" << true << "to";
+        QTest::newRow("截止日期, Esc") << "cutoff" << false << "cutoff";
+        QTest::newRow("截止日期, Enter") << "cutoff" << true << "cutoff";
+    }
+    void ageingDatesTakeThePicker()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, confirm);
+        QFETCH(QString, focusAfter);
+        TFormzlfx w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const auto dateField = [&w](const QString &name) {
+            return name == u"from" ? w.fromField() : name == u"to" ? w.toField() : w.cutoffField();
+        };
+        DateField *d = dateField(field);
+        QVERIFY(!d->button()->isVisible());
+        d->setText(QStringLiteral("2024-01-02"));
+        d->lineEdit()->setFocus(Qt::TabFocusReason);
+        QVERIFY(d->button()->isVisible());
+        QCOMPARE(d->button()->text(), QStringLiteral(">>>"));
+        QTest::keyClick(d->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), d->button());
+
+        addContract(QStringLiteral("HT-002"), QStringLiteral("南京丙方五金厂"), 600, 0);
+        QString opened;
+        ModalDriver::onNextModal([&opened, confirm](QWidget *m) {
+            opened = QString::fromLatin1(m->metaObject()->className());
+            QTest::keyClick(m, confirm ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        QTest::keyClick(d->button(), Qt::Key_Return);
+        QApplication::setActiveWindow(&w); // back to the front, as the window manager brings it
+        QCOMPARE(opened, QStringLiteral("TBrDateForm"));
+        QCOMPARE(d->text(),
+                 confirm ? TextFormat::date(QDate::currentDate()) : QStringLiteral("2024-01-02"));
+        QCOMPARE(QApplication::focusWidget(), dateField(focusAfter)->lineEdit());
+        QCOMPARE(w.model()->rowCount(), 2); // the list was not read again
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    // Tab goes through the conditions as they stand, each date's ">>>"
+    // after it, then the commands and the list.
+    void ageingTabOrder()
+    {
+        TFormzlfx w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QList<QWidget *> expected {
+            w.buyerField(),
+            w.fromField()->lineEdit(),
+            w.fromField()->button(),
+            w.toField()->lineEdit(),
+            w.toField()->button(),
+            w.cutoffField()->lineEdit(),
+            w.cutoffField()->button(),
+            w.button(QStringLiteral("统计")),
+            w.button(QStringLiteral("打印")),
+            w.button(QStringLiteral("导出Excel")),
+            w.grid(),
+        };
+        w.buyerField()->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> seen;
+        for (int i = 0; i < expected.size(); ++i) {
+            seen.append(QApplication::focusWidget());
+            if (i + 1 < expected.size())
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        const auto names = [](const QList<QWidget *> &ws) {
+            QStringList out;
+            for (QWidget *w : ws) {
+                auto *b = qobject_cast<QPushButton *>(w);
+                out.append(!w      ? QStringLiteral("-")
+                               : b ? b->text()
+                                   : QString::fromLatin1(w->metaObject()->className()) + u'@'
+                                   + QString::number(w->mapTo(w->window(), QPoint()).x()));
+            }
+            return out;
+        };
+        QCOMPARE(names(seen), names(expected));
+        // Shift+Tab walks back from the commands to the last date, whose
+        // ">>>" has gone with the focus.
+        QPushButton *query = w.button(QStringLiteral("统计"));
+        query->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(query, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w.cutoffField()->lineEdit());
     }
 
     void receiptEntryKeys()

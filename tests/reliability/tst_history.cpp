@@ -461,15 +461,36 @@ private Q_SLOTS:
         QCOMPARE(rows(m_db.get(), QStringLiteral("h_xgjl")), 1);
     }
 
-    // A dropped index alone is added back.
+    // A dropped index alone is added back: the history's, and those the
+    // home screen's sums read from a database made before them.
+    void upgradeAddsAMissingIndex_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("history by time") << "h_xgjl"
+                                         << "ix_h_xgjl_sj";
+        QTest::newRow("signed by month") << "h_htb"
+                                         << "ix_h_htb_qdrq_zje";
+        QTest::newRow("overdue and due") << "h_htb"
+                                         << "ix_h_htb_jhrq_wfkje_zje";
+        QTest::newRow("collected by month") << "h_hkb"
+                                            << "ix_h_hkb_djrq_hkje";
+    }
     void upgradeAddsAMissingIndex()
     {
+        QFETCH(QString, table);
+        QFETCH(QString, index);
+        // SQL Server names the table of the index it drops.
+        const QString drop = m_db->backend() == Backend::SqlServer
+            ? QStringLiteral("DROP INDEX %1 ON %2").arg(index, table)
+            : QStringLiteral("DROP INDEX %1").arg(index);
         QSqlQuery q(m_db->connection());
-        QVERIFY(q.exec(QStringLiteral("DROP INDEX ix_h_xgjl_sj")));
+        QVERIFY2(q.exec(drop), qPrintable(q.lastError().text()));
         QStringList made;
         QString error;
         QVERIFY2(SchemaUpgrade::upgrade(m_db.get(), &made, &error), qPrintable(error));
-        QCOMPARE(made, QStringList { "ix_h_xgjl_sj" });
+        QCOMPARE(made, QStringList { index });
+        QCOMPARE(SchemaUpgrade::pendingStatements(m_db.get()), QStringList());
     }
 
     // Two clients change different contracts at the same time: every save

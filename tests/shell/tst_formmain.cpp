@@ -31,6 +31,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -397,6 +399,66 @@ private Q_SLOTS:
         settle();
         QVERIFY(shown.isNull());
         QVERIFY(!HelpDocument::window());
+    }
+
+    // The help document's menu table lists the main window's menus entry by
+    // entry, in their order, and every link in the document leads to a
+    // section of it: a window added to a menu gets its line and its section.
+    void helpDocumentCoversTheMenus()
+    {
+        QFile file(HelpDocument::defaultPath());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QString html = QString::fromUtf8(file.readAll());
+
+        QSet<QString> ids;
+        static const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]+)\""));
+        for (auto it = id.globalMatch(html); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            QVERIFY2(!ids.contains(name), qPrintable(name + QStringLiteral(" twice")));
+            ids.insert(name);
+        }
+        static const QRegularExpression link(QStringLiteral("href=\"#([^\"]*)\""));
+        for (auto it = link.globalMatch(html); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            QVERIFY2(ids.contains(target), qPrintable(QStringLiteral("#") + target));
+        }
+
+        // "menu/entry" as the table lists them; a menu cell spans its entries.
+        const qsizetype start = html.indexOf(QStringLiteral("<h3>菜单</h3>"));
+        QVERIFY(start >= 0);
+        const QString table
+            = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+        static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"));
+        static const QRegularExpression cell(
+            QStringLiteral("<td(?: rowspan=\"(\\d+)\")?>(.*?)</td>"));
+        QStringList documented;
+        QString menu;
+        int left = 0;
+        for (auto it = row.globalMatch(table); it.hasNext();) {
+            QList<QRegularExpressionMatch> cells;
+            for (auto c = cell.globalMatch(it.next().captured(1)); c.hasNext();)
+                cells << c.next();
+            if (cells.isEmpty())
+                continue; // the heading
+            if (left == 0) {
+                const QRegularExpressionMatch menuCell = cells.takeFirst();
+                menu = menuCell.captured(2);
+                left = qMax(1, menuCell.captured(1).toInt());
+            }
+            QVERIFY(!cells.isEmpty());
+            documented << menu + u'/' + cells.first().captured(2);
+            --left;
+        }
+
+        QStringList entries;
+        for (QAction *m : m_main->menuBar()->actions()) {
+            for (QAction *a : m->menu()->actions()) {
+                if (!a->isSeparator())
+                    entries << m->text() + u'/' + a->text();
+            }
+        }
+        QVERIFY(entries.contains(QStringLiteral("合同管理/工作台")));
+        QCOMPARE(documented, entries);
     }
 
     void quitSavesTheSettings()

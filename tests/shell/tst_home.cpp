@@ -122,6 +122,20 @@ private Q_SLOTS:
                  (QList<QPair<QString, double>> { { jia, 1100 }, { yi, 800 }, { bing, 370 } }));
     }
 
+    // Buyers owing the same are listed in the name order, whatever order the
+    // database hands their contracts over in.
+    void equalDebtsInNameOrder()
+    {
+        const QString cheng = QStringLiteral("成都丁方电器公司");
+        const QString an = QStringLiteral("安徽戊方建材公司");
+        contract(QStringLiteral("H7"), cheng, 370, 0, QDate(2024, 6, 2), QDate());
+        contract(QStringLiteral("H8"), an, 370, 0, QDate(2024, 6, 3), QDate());
+        const HomeFigures f = HomeFigures::read(db.get(), today, m_settings.get());
+        QCOMPARE(f.topDebtors,
+                 (QList<QPair<QString, double>> {
+                     { jia, 1100 }, { yi, 800 }, { an, 370 }, { cheng, 370 }, { bing, 370 } }));
+    }
+
     // Grace and the delivery query's days come from the settings.
     void settingsChangeFigures_data()
     {
