@@ -29,12 +29,13 @@
 namespace {
 
 const QStringList allFigures = {
-    QStringLiteral("list100k"),       QStringLiteral("listmem100k"), QStringLiteral("xls65k"),
-    QStringLiteral("xlsx65k"),        QStringLiteral("import50k"),   QStringLiteral("stats100k"),
-    QStringLiteral("startup"),        QStringLiteral("list100k_pg"), QStringLiteral("stats100k_pg"),
-    QStringLiteral("import50k_pg"),   QStringLiteral("historysave"), QStringLiteral("history100k"),
-    QStringLiteral("historysave_pg"),
-    QStringLiteral("dashboard100k"),
+    QStringLiteral("list100k"),       QStringLiteral("listmem100k"),
+    QStringLiteral("xls65k"),         QStringLiteral("xlsx65k"),
+    QStringLiteral("import50k"),      QStringLiteral("stats100k"),
+    QStringLiteral("startup"),        QStringLiteral("list100k_pg"),
+    QStringLiteral("stats100k_pg"),   QStringLiteral("import50k_pg"),
+    QStringLiteral("historysave"),    QStringLiteral("history100k"),
+    QStringLiteral("historysave_pg"), QStringLiteral("dashboard100k"),
 };
 
 QString adminProgram()

@@ -56,8 +56,8 @@ void HomeReader::startWorker(const Request &request)
                     m_cancel = db.canceller();
                 }
                 try {
-                    figures = HomeFigures::read(&db, request.today, request.ageing,
-                                                request.dueDays);
+                    figures
+                        = HomeFigures::read(&db, request.today, request.ageing, request.dueDays);
                 } catch (const DbError &e) {
                     message = e.message();
                 }

@@ -41,7 +41,8 @@ Q_SIGNALS:
 
 private:
     void startWorker(const Request &request);
-    void workerDone(quint64 generation, const std::optional<HomeFigures> &figures,
+    void workerDone(quint64 generation,
+                    const std::optional<HomeFigures> &figures,
                     const QString &message);
 
     std::thread m_worker;
