@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLocale>
@@ -26,6 +27,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -189,6 +191,8 @@ QPushButton *TFormgzt::makeTile(const QString &name, const QString &caption, con
             label->setFont(big);
         }
         height += label->fontMetrics().height() + 2;
+        label->setProperty("baseFont", label->font());
+        label->installEventFilter(this);
         label->setProperty("part", QString::fromLatin1(kind));
         label->setObjectName(QString::fromLatin1(kind));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -226,8 +230,34 @@ QPushButton *TFormgzt::tile(const QString &name) const
 void TFormgzt::setTile(const QString &name, const QString &value, const QString &detail)
 {
     QPushButton *t = tile(name);
-    t->findChild<QLabel *>(QStringLiteral("value"))->setText(value);
-    t->findChild<QLabel *>(QStringLiteral("detail"))->setText(detail);
+    for (const auto &[part, text] :
+         { std::pair { "value", value }, std::pair { "detail", detail } }) {
+        QLabel *label = t->findChild<QLabel *>(QString::fromLatin1(part));
+        label->setText(text);
+        fitText(label);
+    }
+}
+
+bool TFormgzt::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        if (auto *label = qobject_cast<QLabel *>(watched);
+            label && label->property("baseFont").isValid())
+            fitText(label);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormgzt::fitText(QLabel *label)
+{
+    // Large amounts on a narrow screen: the text gets smaller until it fits
+    // rather than being cut.
+    QFont font = label->property("baseFont").value<QFont>();
+    const int room = label->contentsRect().width();
+    while (room > 0 && font.pointSizeF() > 7
+           && QFontMetrics(font).horizontalAdvance(label->text()) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != label->font())
+        label->setFont(font);
 }
 
 void TFormgzt::showEvent(QShowEvent *event)

@@ -50,12 +50,14 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void figuresRead(const HomeFigures &figures);
     void readFailed(const QString &message);
     QPushButton *makeTile(const QString &name, const QString &caption, const QString &tip);
     void setTile(const QString &name, const QString &value, const QString &detail);
+    static void fitText(QLabel *label);
     void showFigures();
     void showCharts();
 

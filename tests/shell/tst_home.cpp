@@ -230,6 +230,40 @@ private Q_SLOTS:
         session() = Session();
     }
 
+    // Amounts of a large business on a 1024-wide screen: every tile's text
+    // is drawn whole (smaller when it must be), never cut.
+    void largeAmountsFit()
+    {
+        contract(QStringLiteral("H9"), jia, 987654321098.76, 0, QDate(2024, 6, 2),
+                 today.addDays(-20));
+        session().loginOk = true;
+        TFormmain main(nullptr, m_settings.get(), db.get());
+        main.setLoginOnShow(false);
+        main.resize(1024, 740);
+        main.show();
+        QVERIFY(main.home()->refresh());
+        QVERIFY(main.home()->waitForFigures());
+        QCoreApplication::processEvents();
+        QVERIFY(main.home()
+                    ->tile(QStringLiteral("owed"))
+                    ->findChild<QLabel *>(QStringLiteral("value"))
+                    ->text()
+                    .startsWith(QStringLiteral("987,654,")));
+        for (const char *name : { "signed", "collected", "owed", "overdue", "due" }) {
+            for (const char *part : { "value", "detail" }) {
+                const QLabel *label = main.home()
+                                          ->tile(QString::fromLatin1(name))
+                                          ->findChild<QLabel *>(QString::fromLatin1(part));
+                QVERIFY2(
+                    label->fontMetrics().horizontalAdvance(label->text())
+                        <= label->contentsRect().width(),
+                    qPrintable(QStringLiteral("%1 %2: %3")
+                                   .arg(QLatin1String(name), QLatin1String(part), label->text())));
+            }
+        }
+        session() = Session();
+    }
+
     // The home screen fills the work area while no task window is open,
     // and shows figures once an operator is logged in.
     void inTheMainWindow()
