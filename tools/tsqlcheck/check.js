@@ -59,7 +59,10 @@ function problem(sql) {
     // parser knows.
     const named = sql.split(/('(?:[^']|'')*')/)
                       .map((part, i) => (i % 2 ? part : part.replace(/\?/g, ':p')))
-                      .join('');
+                      .join('')
+                      // SQL Server's LIKE takes "ESCAPE 'c'", which the parser
+                      // does not know; the pattern before it is checked as is.
+                      .replace(/(\blike\s+(?::\w+|'(?:[^']|'')*'))\s+escape\s+'(?:[^']|'')'/gi, '$1');
     try {
         parser.astify(named, dialect);
         return null;
