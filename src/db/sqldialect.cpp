@@ -106,6 +106,11 @@ QString SqlDialect::byName(const QString &column) const
     return m_collate.isEmpty() ? column : column + u' ' + m_collate;
 }
 
+QString SqlDialect::scanned() const
+{
+    return m_backend == Backend::Sqlite ? QStringLiteral(" not indexed") : QString();
+}
+
 QString SqlDialect::firstRows(int count) const
 {
     if (m_backend == Backend::SqlServer)
@@ -123,6 +128,8 @@ QString SqlDialect::carriedTo(const QString &sql, const SqlDialect &to) const
     }
     if (!m_collate.isEmpty() && m_collate != to.m_collate)
         out.replace(m_collate, to.m_collate);
+    if (scanned() != to.scanned() && !scanned().isEmpty())
+        out.replace(scanned(), to.scanned());
     // The clause that keeps the first rows ends the statement.
     if ((m_backend == Backend::SqlServer) != (to.m_backend == Backend::SqlServer)) {
         static const QRegularExpression limit(QStringLiteral("\\s+limit (\\d+)$"));

@@ -47,6 +47,12 @@ public:
     // "khmc collate PINYIN", or the bare column without the collation.
     QString byName(const QString &column) const;
 
+    // What follows a table's name in FROM so that SQLite reads the table
+    // from start to end instead of walking an index ("h_htb not indexed"):
+    // for a statement that reads most rows, where an index only orders them
+    // at the cost of reading the table out of order. Empty elsewhere.
+    QString scanned() const;
+
     // The clause that ends a statement (after its ORDER BY) to keep only its
     // first count rows: "limit N", or SQL Server's "offset 0 rows fetch next
     // N rows only".

@@ -72,10 +72,13 @@ OwedTotals openOwedPerBuyer(Tdbhouse *db, const QString &buyer)
     // The list and its totals read one state of the database.
     ReadSnapshot snapshot(db);
     Query *list = db->qzqk;
+    // Most contracts are read: in the table's order, as walking the buyer
+    // index for the grouping would read the table out of order (several
+    // times slower on a large file).
     list->prepare(
-        QStringLiteral("select khmc ,sum(wfkje) as expr1001  from h_htb where (khmc %1 :khmc   ) "
+        QStringLiteral("select khmc ,sum(wfkje) as expr1001  from h_htb%3 where (khmc %1 :khmc   ) "
                        "and wfkje> :wfkje  group by khmc order by %2")
-            .arg(d.like(), d.byName(QStringLiteral("khmc"))));
+            .arg(d.like(), d.byName(QStringLiteral("khmc")), d.scanned()));
     list->setParam(QStringLiteral("khmc"), khmc);
     list->setParam(QStringLiteral("wfkje"), 0.0);
     list->open();

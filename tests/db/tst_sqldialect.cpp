@@ -179,6 +179,12 @@ private Q_SLOTS:
         QTest::newRow("PostgreSQL without the collation")
             << postgres << false << "select * from x_zyb where zymc ilike :zymc order by zymc "
             << "select * from x_zyb where zymc like :zymc order by zymc ";
+        QTest::newRow("a table read in its own order")
+            << sqlite << true
+            << "select khmc ,sum(wfkje) as expr1001  from h_htb not indexed where (khmc like "
+               ":khmc   ) and wfkje> :wfkje  group by khmc order by khmc collate PINYIN"
+            << "select khmc ,sum(wfkje) as expr1001  from h_htb where (khmc like :khmc   ) and "
+               "wfkje> :wfkje  group by khmc order by khmc COLLATE Chinese_PRC_CI_AS";
         QTest::newRow("nothing of a dialect")
             << sqlite << true << "select * from h_hkb where htbh= :htbh  order by djrq "
             << "select * from h_hkb where htbh= :htbh  order by djrq ";

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -255,6 +257,30 @@ private Q_SLOTS:
         m_window->choice(QStringLiteral("所有"), 1)->setChecked(true);
         m_window->button(QStringLiteral("查询"))->click();
         QCOMPARE(listed(db->qhthz), expected);
+    }
+
+    // What each buyer owes is summed over most of the table: SQLite reads it
+    // in its own order rather than through the buyer index, which orders the
+    // groups at the cost of reading the table out of order.
+    void owedPerBuyerReadsTheTableInOrder()
+    {
+        if (db->backend() != Backend::Sqlite)
+            QSKIP("the plan is SQLite's");
+        addContract(QStringLiteral("HT-101"), QStringLiteral("上海机电"), 10, 0);
+        const ReceivablesQueries::OwedTotals totals
+            = ReceivablesQueries::openOwedPerBuyer(db.get(), QString());
+        QVERIFY(totals.perBuyer.contains(QStringLiteral("上海机电")));
+        QSqlQuery plan(db->connection());
+        QVERIFY(plan.prepare(QStringLiteral("explain query plan ") + db->qzqk->sql()));
+        plan.bindValue(QStringLiteral(":khmc"), QStringLiteral("%%"));
+        plan.bindValue(QStringLiteral(":wfkje"), 0.0);
+        QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        QVERIFY(!steps.isEmpty());
+        QVERIFY2(!steps.join(u'\n').contains(QStringLiteral("INDEX")),
+                 qPrintable(steps.join(u'\n')));
     }
 
     // A date condition that is no date is named, and the lists stay.
