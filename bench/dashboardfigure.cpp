@@ -2,14 +2,13 @@
 
 #include "query.h"
 #include "session.h"
+#include "startupfigure.h"
 #include "tformgzt.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 
 #include <memory>
@@ -55,31 +54,6 @@ struct DashboardState
     }
 };
 
-// Milliseconds until the minimal Qt program of the startup figure shows its window.
-double peerStart(const QString &binDir)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HETONG_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    p.start(QDir(binDir).filePath(QStringLiteral("startup_peer")), {});
-    QByteArray out;
-    double ms = -1;
-    while (ms < 0 && p.waitForReadyRead(30000)) {
-        out += p.readAllStandardOutput();
-        if (out.contains("login shown"))
-            ms = double(t.nsecsElapsed()) / 1e6;
-    }
-    if (!p.waitForFinished(30000))
-        p.kill();
-    if (ms < 0)
-        throw std::runtime_error("startup_peer did not show its window");
-    return ms;
-}
-
 } // namespace
 
 QList<Figure> dashboardFigures(const BenchTarget &target, const QString &binDir)
@@ -113,6 +87,7 @@ QList<Figure> dashboardFigures(const BenchTarget &target, const QString &binDir)
     start.name = f.name + QStringLiteral("_start");
     start.target = 1.5;
     start.ours = f.ours;
-    start.peer = [binDir] { return peerStart(binDir); };
+    start.peer
+        = [binDir] { return timeToShown(QDir(binDir).filePath(QStringLiteral("startup_peer"))); };
     return { f, start };
 }

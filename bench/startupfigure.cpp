@@ -9,10 +9,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-// Starts the program and returns the milliseconds until it printed that its
-// login window is shown.
 double timeToShown(const QString &program)
 {
     QProcess p;
@@ -38,8 +34,6 @@ double timeToShown(const QString &program)
             QStringLiteral("%1 did not show its login window").arg(program).toStdString());
     return ms;
 }
-
-} // namespace
 
 Figure startupFigure(const QString &workDir, const QString &binDir, const QString &database)
 {

@@ -3,8 +3,6 @@
 #include "dberror.h"
 #include "tdbhouse.h"
 
-#include <QPointer>
-
 HomeReader::HomeReader(QObject *parent)
     : QObject(parent)
 {
@@ -35,12 +33,9 @@ void HomeReader::startWorker(const Request &request)
     if (m_worker.joinable())
         m_worker.join();
     m_running = true;
-    const quint64 generation = ++m_generation;
-    const QPointer<HomeReader> self(this);
-    m_worker = std::thread([this, self, generation, request] {
-        const QString name = QStringLiteral("home-%1-%2")
-                                 .arg(reinterpret_cast<quintptr>(this), 0, 16)
-                                 .arg(generation);
+    m_worker = std::thread([this, request] {
+        // One read at a time: the connection's name is the reader's own.
+        const QString name = QStringLiteral("home-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
         std::optional<HomeFigures> figures;
         QString message;
         {
@@ -61,30 +56,19 @@ void HomeReader::startWorker(const Request &request)
                 } catch (const DbError &e) {
                     message = e.message();
                 }
-                {
-                    const std::lock_guard lock(m_cancelMutex);
-                    m_cancel = nullptr;
-                }
+                const std::lock_guard lock(m_cancelMutex);
+                m_cancel = nullptr;
             }
         }
-        // The owner waits for this thread before it goes, so self is still
-        // there; the call runs in the owner's thread.
+        // The owner waits for this thread before it goes; an event still
+        // queued then is dropped with it.
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, generation, figures, message] {
-                if (self)
-                    self->workerDone(generation, figures, message);
-            },
-            Qt::QueuedConnection);
+            this, [this, figures, message] { workerDone(figures, message); }, Qt::QueuedConnection);
     });
 }
 
-void HomeReader::workerDone(quint64 generation,
-                            const std::optional<HomeFigures> &figures,
-                            const QString &message)
+void HomeReader::workerDone(const std::optional<HomeFigures> &figures, const QString &message)
 {
-    if (generation != m_generation)
-        return;
     m_running = false;
     if (m_next) {
         const Request next = *m_next;

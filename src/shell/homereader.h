@@ -41,13 +41,10 @@ Q_SIGNALS:
 
 private:
     void startWorker(const Request &request);
-    void workerDone(quint64 generation,
-                    const std::optional<HomeFigures> &figures,
-                    const QString &message);
+    void workerDone(const std::optional<HomeFigures> &figures, const QString &message);
 
     std::thread m_worker;
     bool m_running = false;
-    quint64 m_generation = 0;
     std::optional<Request> m_next;
 
     std::mutex m_cancelMutex;
