@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace DatabaseBackup {
 
@@ -128,22 +129,36 @@ bool check(Connection &c, const QString &file, Counts *counts, QString *error)
     return true;
 }
 
-// Copies every page of `from` into `to` in one step: one read transaction on
-// the source, one write transaction on the target.
-bool copyPages(Connection &from, Connection &to, QString *error)
+// Copies every page of `from` into `to`. Without `stop`, in one step: one
+// read transaction on the source, one write transaction on the target. With
+// it, a few pages at a time, looking at the flag between them; the
+// caller then holds a read transaction on `from`, so every step reads the
+// same state of the database and other clients' commits meanwhile never
+// restart the copy.
+bool copyPages(Connection &from, Connection &to, QString *error, const std::atomic_bool *stop)
 {
     sqlite3_backup *b = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!b) {
         *error = to.message();
         return false;
     }
+    const int pagesPerStep = stop ? 64 : -1;
     int rc = SQLITE_OK;
+    int busy = 0;
     // A writer that has just begun its commit holds the lock for a moment.
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        rc = sqlite3_backup_step(b, -1);
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+    while (busy < 200) {
+        if (stop && stop->load()) {
+            sqlite3_backup_finish(b);
+            *error = QStringLiteral("备份在完成前被中止");
+            return false;
+        }
+        rc = sqlite3_backup_step(b, pagesPerStep);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            ++busy;
+            sqlite3_sleep(50);
+        } else if (rc != SQLITE_OK) {
             break;
-        sqlite3_sleep(50);
+        }
     }
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) {
@@ -172,7 +187,14 @@ QString defaultFileName(const QDateTime &when)
     return QStringLiteral("hetong-%1.db").arg(stamp(when));
 }
 
-bool verify(const QString &file, Counts *counts, QString *error)
+namespace {
+
+int stopRequested(void *stop)
+{
+    return static_cast<const std::atomic_bool *>(stop)->load() ? 1 : 0;
+}
+
+bool verify(const QString &file, Counts *counts, QString *error, const std::atomic_bool *stop)
 {
     QString dummy;
     if (!error)
@@ -184,10 +206,25 @@ bool verify(const QString &file, Counts *counts, QString *error)
     Connection c;
     if (!c.open(file, SQLITE_OPEN_READONLY, error))
         return false;
+    // The check of a large file takes a while; a stop interrupts it.
+    if (stop)
+        sqlite3_progress_handler(c.handle(), 10000, stopRequested,
+                                 const_cast<std::atomic_bool *>(stop));
     return check(c, file, counts, error);
 }
 
-bool backup(const QString &database, const QString &target, Counts *counts, QString *error)
+} // namespace
+
+bool verify(const QString &file, Counts *counts, QString *error)
+{
+    return verify(file, counts, error, nullptr);
+}
+
+bool backup(const QString &database,
+            const QString &target,
+            Counts *counts,
+            QString *error,
+            const std::atomic_bool *stop)
 {
     QString dummy;
     if (!error)
@@ -226,7 +263,15 @@ bool backup(const QString &database, const QString &target, Counts *counts, QStr
             && to.open(part, SQLITE_OPEN_READWRITE, error)) {
             sqlite3_busy_timeout(from.handle(), 15000);
             QString why;
-            ok = copyPages(from, to, &why);
+            QStringList n;
+            if (stop
+                && !(from.exec("BEGIN") && from.column("select count(*) from sqlite_master", &n))) {
+                why = from.message();
+            } else {
+                ok = copyPages(from, to, &why, stop);
+                if (stop)
+                    from.exec("COMMIT");
+            }
             if (!ok)
                 *error = QStringLiteral("备份失败：%1").arg(why);
             // The copy stands alone: no log file beside it.
@@ -237,7 +282,7 @@ bool backup(const QString &database, const QString &target, Counts *counts, QStr
         }
     }
     if (ok)
-        ok = verify(part, counts, error);
+        ok = verify(part, counts, error, stop);
     if (ok && !QFile::rename(part, target)) {
         *error = QStringLiteral("无法写入备份文件：%1").arg(shownTarget);
         ok = false;
@@ -259,6 +304,18 @@ void prune(const QString &folder, int keep)
     std::sort(names.begin(), names.end());
     for (qsizetype i = 0; i + keep < names.size(); ++i)
         QFile::remove(QDir(folder).filePath(names[i]));
+}
+
+void removeLeftovers(const QString &folder, const QDateTime &before)
+{
+    // backup() writes "<copy>.part", and SQLite its journal beside it.
+    static const QRegularExpression pattern(
+        QStringLiteral("^hetong-\\d{8}-\\d{6}\\.db\\.part(-journal)?$"));
+    const QDir dir(folder);
+    for (const QFileInfo &f : dir.entryInfoList(QDir::Files)) {
+        if (pattern.match(f.fileName()).hasMatch() && f.lastModified() < before)
+            QFile::remove(f.filePath());
+    }
 }
 
 namespace {
@@ -346,7 +403,8 @@ RestoreResult restore(const QString &database,
     {
         Connection save;
         QString why;
-        if (!save.open(kept, SQLITE_OPEN_READWRITE, &why) || !copyPages(live, save, &why)) {
+        if (!save.open(kept, SQLITE_OPEN_READWRITE, &why)
+            || !copyPages(live, save, &why, nullptr)) {
             *error = QStringLiteral("无法保存原数据库到 %1：%2")
                          .arg(QDir::toNativeSeparators(kept), why);
             QFile::remove(kept);
@@ -358,7 +416,8 @@ RestoreResult restore(const QString &database,
     {
         Connection from;
         QString why;
-        if (!from.open(source, SQLITE_OPEN_READONLY, &why) || !copyPages(from, live, &why)) {
+        if (!from.open(source, SQLITE_OPEN_READONLY, &why)
+            || !copyPages(from, live, &why, nullptr)) {
             *error = QStringLiteral("恢复失败，数据库未改变：%1").arg(why);
             live.exec("PRAGMA journal_mode=WAL");
             return RestoreResult::Failed;

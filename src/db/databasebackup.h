@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // Copies of the embedded database: taken while clients work on it, checked,
 // and put back only while no client has it open.
 //
@@ -36,8 +38,19 @@ bool verify(const QString &file, Counts *counts, QString *error);
 // exist yet) while other clients may read and write: the copy is one read
 // transaction of SQLite's online backup, written beside the target first,
 // checked with verify() and then renamed to it, readable by the owner only.
-// A copy that fails leaves no file behind.
-bool backup(const QString &database, const QString &target, Counts *counts, QString *error);
+// A copy that fails leaves no file behind. While `stop` is given, the copy
+// and its check look at it now and then and end without a copy once it is
+// set (the database is read in one transaction all the same).
+bool backup(const QString &database,
+            const QString &target,
+            Counts *counts,
+            QString *error,
+            const std::atomic_bool *stop = nullptr);
+
+// Removes the unfinished copies ("<copy>.part") in `folder` that nothing has
+// written to since `before`: copies whose writer was killed. A copy being
+// written keeps changing its file.
+void removeLeftovers(const QString &folder, const QDateTime &before);
 
 // Removes the oldest copies named like defaultFileName() in `folder` until
 // `keep` are left.

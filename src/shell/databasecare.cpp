@@ -62,6 +62,8 @@ DatabaseCare::DatabaseCare(QWidget *window, TGlobal *settings, Tdbhouse *db)
 
 DatabaseCare::~DatabaseCare()
 {
+    // An exit does not wait for the copy of a large database.
+    m_stop = true;
     waitForDailyBackup();
 }
 
@@ -105,9 +107,11 @@ void DatabaseCare::startDailyBackup()
     m_workerOk = false;
     m_workerFile.clear();
     m_workerError.clear();
-    m_worker = std::thread([this, database, target, folder] {
+    m_stop = false;
+    m_worker = std::thread([this, database, target, folder, now] {
+        DatabaseBackup::removeLeftovers(folder, now.addSecs(-3600));
         QString error;
-        const bool ok = DatabaseBackup::backup(database, target, nullptr, &error);
+        const bool ok = DatabaseBackup::backup(database, target, nullptr, &error, &m_stop);
         if (ok)
             DatabaseBackup::prune(folder, keptCopies);
         // Read only after the join.

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -27,7 +28,8 @@ public:
 
     // `window` is the main window the dialogs belong to.
     DatabaseCare(QWidget *window, TGlobal *settings, Tdbhouse *db);
-    // Waits for a daily copy still running.
+    // Stops a daily copy still running (it leaves no file; the next login
+    // of the day starts it again) and waits for its thread.
     ~DatabaseCare() override;
 
     // Adds "数据备份" and "数据恢复" to the menu.
@@ -35,7 +37,9 @@ public:
 
     // Starts the day's copy on a worker thread of its own (its own SQLite
     // connection) unless the backup folder has one of today already, the
-    // database is a server's, or a copy is running. Returns at once.
+    // database is a server's, or a copy is running. Returns at once. The
+    // copy first removes the unfinished copies of clients that were killed
+    // while copying (untouched for an hour).
     void startDailyBackup();
     // Waits until a daily copy started has ended; true when it succeeded
     // (or none ran), with *file the copy it wrote.
@@ -61,6 +65,7 @@ private:
     TGlobal *m_settings;
     Tdbhouse *m_db;
     std::thread m_worker;
+    std::atomic_bool m_stop = false;
     bool m_workerOk = true;
     QString m_workerFile;
     QString m_workerError;

@@ -141,7 +141,12 @@ private Q_SLOTS:
             const QString copy = m_dir.filePath(
                 QStringLiteral("copy-%1.db").arg(copies.size(), 3, 10, QLatin1Char('0')));
             QString error;
-            if (DatabaseBackup::backup(database, copy, nullptr, &error))
+            // Every other copy is the client's daily copy: a few pages at a
+            // time in one read transaction, stoppable.
+            const std::atomic_bool neverStopped = false;
+            const bool stoppable = copies.size() % 2;
+            if (DatabaseBackup::backup(database, copy, nullptr, &error,
+                                       stoppable ? &neverStopped : nullptr))
                 copies << copy;
             else
                 failures << error;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 
 // The client's copies of its embedded database: the copy of the day in the
@@ -117,6 +118,63 @@ private Q_SLOTS:
         m_care->startDailyBackup();
         QVERIFY(m_care->waitForDailyBackup());
         QCOMPARE(copies(), after);
+    }
+
+    // The daily copy removes the unfinished copies of clients killed while
+    // copying, but not one being written now, nor any other file.
+    void dailyCopyRemovesLeftovers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("minutesUntouched");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("killed copy") << "hetong-20261201-080000.db.part" << 120 << false;
+        QTest::newRow("its journal") << "hetong-20261201-080000.db.part-journal" << 120 << false;
+        QTest::newRow("copy being written") << "hetong-20261201-080000.db.part" << 2 << true;
+        QTest::newRow("finished copy") << "hetong-20261201-080000.db" << 120 << true;
+        QTest::newRow("other file") << "before-upgrade.db.part" << 120 << true;
+    }
+    void dailyCopyRemovesLeftovers()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, minutesUntouched);
+        QFETCH(bool, kept);
+        const QString folder = m_care->backupFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = QDir(folder).filePath(name);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.flush();
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesUntouched),
+                                  QFileDevice::FileModificationTime));
+        }
+        m_care->startDailyBackup();
+        QString error;
+        QVERIFY2(m_care->waitForDailyBackup(nullptr, &error), qPrintable(error));
+        QCOMPARE(QFileInfo::exists(file), kept);
+    }
+
+    // A copy stopped before its end (the client exiting) leaves no file.
+    void stoppedCopyLeavesNothing()
+    {
+        addReceipts(3);
+        const std::atomic_bool stop = true;
+        const QString target = m_dir->filePath(QStringLiteral("copy.db"));
+        QString error;
+        QVERIFY(
+            !DatabaseBackup::backup(m_tdb->settings().database, target, nullptr, &error, &stop));
+        QVERIFY2(error.contains(QStringLiteral("中止")), qPrintable(error));
+        QVERIFY(QDir(m_dir->path()).entryList({ QStringLiteral("copy.db*") }).isEmpty());
+
+        // Whenever the client ends, the day's copy is whole or not there.
+        m_care->startDailyBackup();
+        m_care.reset();
+        const QDir folder(DatabaseBackup::folderIn(m_settings->dataFolder()));
+        QVERIFY(folder.entryList({ QStringLiteral("*.part*") }, QDir::Files).isEmpty());
+        for (const QString &copy : folder.entryList({ QStringLiteral("*.db") }, QDir::Files))
+            QVERIFY2(DatabaseBackup::verify(folder.filePath(copy), nullptr, &error),
+                     qPrintable(error));
     }
 
     // 数据备份 asks before it replaces a file and writes a checked copy;
