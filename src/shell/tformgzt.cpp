@@ -490,7 +490,8 @@ void AgeingBar::paintEvent(QPaintEvent *)
             }
             x += w;
         }
-    } else {
+    } else if (!m_amounts.isEmpty()) {
+        // Without amounts (not read yet) the bar stays empty.
         p.setPen(QColor(0x77, 0x77, 0x77));
         p.drawText(bar, Qt::AlignCenter, QStringLiteral("没有欠款"));
     }

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -228,6 +229,33 @@ private Q_SLOTS:
             QCOMPARE(main->home()->figures().owed, 2270.0);
         }
         session() = Session();
+    }
+
+    // The ageing bar says "没有欠款" only once the figures say so: before
+    // they are read it stays empty.
+    void ageingBarBeforeFigures_data()
+    {
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("not read yet") << QList<double>() << true;
+        QTest::newRow("nothing owed") << QList<double> { 0, 0, 0, 0, 0 } << false;
+        QTest::newRow("owed") << QList<double> { 10, 0, 5, 0, 0 } << false;
+    }
+    void ageingBarBeforeFigures()
+    {
+        QFETCH(QList<double>, amounts);
+        QFETCH(bool, blank);
+        AgeingBar bar;
+        bar.resize(600, bar.sizeHint().height());
+        bar.setAmounts(AgeingSettings().bucketTitles(), amounts);
+        const QImage image = bar.grab().toImage();
+        // Inside the bar's frame (24 pixels high).
+        QSet<QRgb> colours;
+        for (int y = 2; y < 22; ++y) {
+            for (int x = 2; x < bar.width() - 2; ++x)
+                colours.insert(image.pixel(x, y));
+        }
+        QCOMPARE(colours.size() == 1, blank);
     }
 
     // Amounts of a large business on a 1024-wide screen: every tile's text
