@@ -1,11 +1,16 @@
 #include "contractqueries.h"
 
 #include "changelog.h"
+#include "dberror.h"
 #include "query.h"
 #include "readsnapshot.h"
 #include "tdbhouse.h"
 #include "textformat.h"
 #include "transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace ContractQueries {
 
@@ -64,6 +69,20 @@ Figures openList(Tdbhouse *db, const ListFilter &f)
     figures.total = sum->number(QStringLiteral("expr1001"));
     sum->close();
     return figures;
+}
+
+QSqlRecord listRow(Tdbhouse *db, const QString &zddjh)
+{
+    const QString sql = QStringLiteral("select * from h_htb where zddjh= :zddjh ");
+    Query::noteStatement(db->backend(), sql);
+    QSqlQuery q(db->connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(db->errorText(q.lastError()));
+    q.bindValue(QStringLiteral(":zddjh"), zddjh);
+    if (!q.exec())
+        throw DbError(db->errorText(q.lastError()));
+    return q.next() ? q.record() : QSqlRecord();
 }
 
 void deleteContract(Tdbhouse *db, qint64 iid)

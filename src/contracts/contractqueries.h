@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QSqlRecord;
 class Tdbhouse;
 
 // The statements of the contract list and the delivery-date query. Each list
@@ -56,6 +57,10 @@ constexpr int listPageSize = 200;
 // every row that matches, read in the same snapshot as the first page.
 // Throws DbError.
 Figures openList(Tdbhouse *db, const ListFilter &filter);
+
+// The stored row of the contract with the number as the list reads it (the same columns in
+// the same order); an empty record when there is none. Throws DbError.
+QSqlRecord listRow(Tdbhouse *db, const QString &zddjh);
 
 // Deletes the contract row with the identity (its payments stay). Throws
 // DbError.

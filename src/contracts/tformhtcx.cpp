@@ -2,9 +2,11 @@
 
 #include "contractfields.h"
 #include "datefield.h"
+#include "dberror.h"
 #include "enterkeys.h"
 #include "gridbinder.h"
 #include "gridexport.h"
+#include "listrefresh.h"
 #include "modaldialog.h"
 #include "prompter.h"
 #include "query.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTableView>
 
 namespace {
@@ -173,8 +176,42 @@ void TFormhtcx::open(const ContractQueries::ListFilter &filter)
 {
     Tdbhouse *db = Tdbhouse::instance();
     m_lastFilter = filter;
-    const ContractQueries::Figures figures = ContractQueries::openList(db, filter);
-    m_status->setFigures(figures.count, figures.total);
+    m_figures = ContractQueries::openList(db, filter);
+    showFigures();
+}
+
+void TFormhtcx::showFigures()
+{
+    m_status->setFigures(m_figures.count, m_figures.total);
+}
+
+bool TFormhtcx::putBack(qint64 iid, const QString &zddjh)
+{
+    Tdbhouse *db = Tdbhouse::instance();
+    Query *q = db->qhtcx;
+    const int row = ListRefresh::rowOf(q, { { QStringLiteral("iid"), QString::number(iid) } });
+    if (row < 0)
+        return false;
+    try {
+        // A change stores the contract anew: its number stays, its identity
+        // does not.
+        const QSqlRecord record = ContractQueries::listRow(db, zddjh);
+        if (record.isEmpty())
+            return false;
+        if (m_lastFilter && !m_lastFilter->htbh.isEmpty()
+            && record.value(QStringLiteral("htbh")).toString() != m_lastFilter->htbh)
+            return false;
+        const double was = q->valueAt(row, q->columnIndex(QStringLiteral("zje"))).toDouble();
+        if (!q->replaceRow(row, record))
+            return false;
+        m_figures.total += record.value(QStringLiteral("zje")).toDouble() - was;
+    } catch (const DbError &) {
+        // The list is read again, which reports what fails.
+        return false;
+    }
+    q->setRow(row);
+    showFigures();
+    return true;
 }
 
 bool TFormhtcx::rerun()
@@ -185,13 +222,15 @@ bool TFormhtcx::rerun()
     return true;
 }
 
-void TFormhtcx::runEditor(TFormxzhtr *editor)
+void TFormhtcx::runEditor(TFormxzhtr *editor, qint64 changed)
 {
     // Runs inside the editor's save, after the contract is stored: a list
     // that cannot be shown again is reported on its own and never reaches
-    // the save.
-    connect(editor, &TFormxzhtr::saved, this, [this](const QString &zddjh) {
-        showStored({ { QStringLiteral("zddjh"), zddjh } });
+    // the save. A new contract has its place in the list's order, which
+    // only the list read again shows.
+    connect(editor, &TFormxzhtr::saved, this, [this, changed](const QString &zddjh) {
+        if (!changed || !putBack(changed, zddjh))
+            showStored({ { QStringLiteral("zddjh"), zddjh } });
     });
     editor->exec();
 }
@@ -211,8 +250,9 @@ void TFormhtcx::changeContract()
         return;
     ModalDialog editor(new TFormxzhtr(this));
     editor->setPrinter(m_printer);
+    const qint64 iid = q->whole(QStringLiteral("iid"));
     editor->prepareChange(*q);
-    runEditor(editor.get());
+    runEditor(editor.get(), iid);
 }
 
 void TFormhtcx::deleteContract()
@@ -223,13 +263,14 @@ void TFormhtcx::deleteContract()
     if (!Prompter::instance()->ask(QStringLiteral("您确定要删除选中的这条记录吗？"), this,
                                    QStringLiteral("询问")))
         return;
+    const int row = q->row();
+    const double amount = q->number(QStringLiteral("zje"));
     ContractQueries::deleteContract(Tdbhouse::instance(), q->whole(QStringLiteral("iid")));
-    // A condition typed since the last query that is no date: the list
-    // still refreshes, with the conditions it shows.
-    refreshAfterChange(this, [this] {
-        if (!runQuery())
-            rerun();
-    });
+    // The row leaves the list; the others stay as they were read.
+    q->removeRow(row);
+    m_figures.count -= 1;
+    m_figures.total -= amount;
+    showFigures();
 }
 
 void TFormhtcx::exportList()

@@ -55,8 +55,16 @@ protected:
 
 private:
     void open(const ContractQueries::ListFilter &filter);
-    // Runs the contract editor; the list follows its saves.
-    void runEditor(TFormxzhtr *editor);
+    // Runs the contract editor; the list follows its saves. A contract
+    // changed from the list (changed: its identity) is put back in its row.
+    void runEditor(TFormxzhtr *editor, qint64 changed = 0);
+    // Puts the stored contract (by its number) back in the row of the
+    // identity it had, the total
+    // following its amount; false when the list must be read again: the row
+    // is not among those read, the contract is gone, or its buyer, signing
+    // date or number no longer fit where the row stands.
+    bool putBack(qint64 iid, const QString &zddjh);
+    void showFigures();
 
     QLineEdit *m_khmc;
     QLineEdit *m_htbh;
@@ -66,5 +74,6 @@ private:
     StatusPanels *m_status;
     ContractPrinter *m_printer = nullptr;
     std::optional<ContractQueries::ListFilter> m_lastFilter;
+    ContractQueries::Figures m_figures;
     bool m_shown = false;
 };

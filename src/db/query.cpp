@@ -328,6 +328,80 @@ struct Query::Column
 
     bool isNull(int r) const { return nulls[r]; }
 
+    // The value as this column would hold it, in a column of one row.
+    std::unique_ptr<Column> single(const QVariant &v) const
+    {
+        auto one = std::make_unique<Column>();
+        one->kindKnown = kindKnown;
+        one->kind = kind;
+        one->append(v);
+        return one;
+    }
+
+    // Puts v in place of row r's value; the column turns into text or
+    // numbers when v needs it, as append() does.
+    void set(int r, const QVariant &v)
+    {
+        const std::unique_ptr<Column> one = single(v);
+        if (!one->kindKnown)
+            return; // a NULL in a column of NULLs only
+        if (!kindKnown)
+            fix(one->kind);
+        else if (one->kind != kind) {
+            if (one->kind == Kind::Number)
+                toNumber();
+            else
+                toText();
+        }
+        nulls[r] = one->nulls[0];
+        switch (kind) {
+        case Kind::Number:
+            numbers[r] = one->numbers[0];
+            break;
+        case Kind::Integer:
+        case Kind::DateTime:
+            wholes[r] = one->wholes[0];
+            break;
+        case Kind::Text: {
+            const qsizetype from = qsizetype(offsets[r]);
+            const qsizetype length = qsizetype(offsets[r + 1]) - from;
+            chars.replace(from, length, one->chars);
+            const qint64 grown = qint64(one->chars.size()) - length;
+            for (size_t k = size_t(r) + 1; k < offsets.size(); ++k)
+                offsets[k] = quint32(qint64(offsets[k]) + grown);
+            break;
+        }
+        }
+    }
+
+    // Takes row r out.
+    void erase(int r)
+    {
+        nulls.erase(nulls.begin() + r);
+        if (!kindKnown) {
+            --pendingNulls;
+            return;
+        }
+        switch (kind) {
+        case Kind::Number:
+            numbers.erase(numbers.begin() + r);
+            break;
+        case Kind::Integer:
+        case Kind::DateTime:
+            wholes.erase(wholes.begin() + r);
+            break;
+        case Kind::Text: {
+            const qsizetype from = qsizetype(offsets[r]);
+            const quint32 length = offsets[r + 1] - offsets[r];
+            chars.remove(from, length);
+            offsets.erase(offsets.begin() + r + 1);
+            for (size_t k = size_t(r) + 1; k < offsets.size(); ++k)
+                offsets[k] -= length;
+            break;
+        }
+        }
+    }
+
     QString textAt(int r) const
     {
         if (nulls[r])
@@ -735,6 +809,59 @@ void Query::setRow(int row)
     if (r == m_row)
         return;
     m_row = r;
+    Q_EMIT currentRowChanged(m_row);
+}
+
+bool Query::replaceRow(int row, const QSqlRecord &record)
+{
+    if (row < 0 || row >= m_rows || record.count() != columnCount())
+        return false;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (record.fieldName(c).toLower() != m_columns[size_t(c)]->name)
+            return false;
+    }
+    // The order terms before the last keep their values. The last one (the
+    // unique column) may take another value unless the row leads with the
+    // same values as the last row read while more may follow: the pages
+    // after it would then hold it once more or miss rows.
+    const auto same = [this](int c, int r1, int r2) {
+        const Column &col = *m_columns[size_t(c)];
+        return col.isNull(r1) == col.isNull(r2) && col.textAt(r1) == col.textAt(r2);
+    };
+    bool leadsLikeLastRow = true;
+    for (qsizetype i = 0; i < m_order.size(); ++i) {
+        const int c = columnIndex(m_order.at(i).column);
+        if (c < 0)
+            return false;
+        const Column &col = *m_columns[size_t(c)];
+        const std::unique_ptr<Column> now = col.single(record.value(c));
+        const bool kept = now->isNull(0) == col.isNull(row) && now->textAt(0) == col.textAt(row);
+        if (i + 1 < m_order.size()) {
+            if (!kept)
+                return false;
+            leadsLikeLastRow = leadsLikeLastRow && same(c, row, m_rows - 1);
+        } else if (!kept && leadsLikeLastRow && m_more) {
+            return false;
+        }
+    }
+    for (int c = 0; c < columnCount(); ++c)
+        m_columns[size_t(c)]->set(row, record.value(c));
+    Q_EMIT rowsChanged(row, row);
+    return true;
+}
+
+void Query::removeRow(int row)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    Q_EMIT rowsAboutToBeRemoved(row, row);
+    for (const std::unique_ptr<Column> &c : m_columns)
+        c->erase(row);
+    --m_rows;
+    Q_EMIT rowsRemoved();
+    if (m_row > row)
+        --m_row;
+    m_row = std::clamp(m_row, 0, std::max(0, m_rows - 1));
     Q_EMIT currentRowChanged(m_row);
 }
 

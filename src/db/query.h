@@ -137,6 +137,19 @@ public:
     int fetchMore(int count = 0);
     // Reads every row that is left (one statement).
     void fetchAll();
+
+    // Puts the values of a row read again (a record of the same statement:
+    // the same columns in the same order) in place of the row's values; the
+    // row stays where it is. A paged result takes them only while its order
+    // terms keep their values, for the pages after the row go on from them;
+    // the last term (the unique column) may change where the pages after
+    // the rows read cannot meet the row again. Returns whether the row now
+    // holds them.
+    bool replaceRow(int row, const class QSqlRecord &record);
+    // Takes a row out of the result (its record has gone from the database).
+    // The current row stays on its record; on the removed one it goes to
+    // the row that follows, or the new last one.
+    void removeRow(int row);
     // The statement that reads count rows after the row (the first page for
     // -1), with its parameters; the tests check its text on each backend.
     QString pageStatement(int afterRow, int count, QHash<QString, QVariant> *params) const;
@@ -148,6 +161,10 @@ Q_SIGNALS:
     // Rows first..last are about to be appended (rowCount() is still first).
     void rowsAboutToBeAppended(int first, int last);
     void rowsAppended();
+    // The values of rows first..last were replaced.
+    void rowsChanged(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved();
 
 private:
     struct Column;

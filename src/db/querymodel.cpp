@@ -13,24 +13,37 @@ QueryModel::QueryModel(Query *query, QObject *parent)
         endResetModel();
     });
     connect(m_query, &Query::rowsAboutToBeAppended, this, [this](int first, int last) {
-        m_appending = true;
+        m_changing = true;
         beginInsertRows(QModelIndex(), first, last);
     });
     connect(m_query, &Query::rowsAppended, this, [this] {
         endInsertRows();
-        m_appending = false;
+        m_changing = false;
+    });
+    connect(m_query, &Query::rowsChanged, this, [this](int first, int last) {
+        if (columnCount() > 0)
+            Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+    });
+    connect(m_query, &Query::rowsAboutToBeRemoved, this, [this](int first, int last) {
+        m_changing = true;
+        beginRemoveRows(QModelIndex(), first, last);
+    });
+    connect(m_query, &Query::rowsRemoved, this, [this] {
+        endRemoveRows();
+        m_changing = false;
     });
 }
 
 bool QueryModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && !m_appending && m_query->canFetchMore();
+    return !parent.isValid() && !m_changing && m_query->canFetchMore();
 }
 
 void QueryModel::fetchMore(const QModelIndex &parent)
 {
-    // Views asked while rows are being added wait for the next call.
-    if (parent.isValid() || m_appending)
+    // Views asked while rows are being added or removed wait for the next
+    // call.
+    if (parent.isValid() || m_changing)
         return;
     try {
         m_query->fetchMore();

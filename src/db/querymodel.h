@@ -53,5 +53,7 @@ private:
     Query *m_query;
     QList<Column> m_columns;
     QList<int> m_map; // model column -> result column, -1 when absent
-    bool m_appending = false; // between the signals of rows being appended
+    // Between the signals of rows being appended or removed: no rows are
+    // fetched meanwhile.
+    bool m_changing = false;
 };

@@ -479,6 +479,71 @@ private Q_SLOTS:
         QCOMPARE(listedKeys(), wholeList().mid(0, q->rowCount()));
     }
 
+    // A contract changed from the list goes back into its row, and the
+    // total follows its amount, without the list being read again (a
+    // contract another operator added meanwhile shows at the next query).
+    // A change of the buyer or the signing date moves the contract in the
+    // list's order: the list is read again and stands on it.
+    void changedContractStaysInItsRow_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("amount") << "zje"
+                                << "950" << false;
+        QTest::newRow("contract number") << "htbh"
+                                         << "HT-B 补充" << false;
+        QTest::newRow("buyer") << "khmc"
+                               << "北京新客户" << true;
+        QTest::newRow("signing date") << "qdrq"
+                                      << "2024-03-02" << true;
+    }
+    void changedContractStaysInItsRow()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, readAgain);
+        addFive();
+        m_fx->settings.strcjxx = QStringLiteral("江南机电");
+        TFormhtcx w;
+        setConditions(w, QString(), QString(), QString(), QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        clickRow(w, 1);
+        QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("B"));
+        ModalDriver::onNextModal([&](QWidget *m) {
+            auto *e = qobject_cast<TFormxzhtr *>(m);
+            if (!e) {
+                static_cast<QDialog *>(m)->reject();
+                return;
+            }
+            m_fx->insertContract(QStringLiteral("F"), QStringLiteral("安达公司"), QDate(2024, 3, 4),
+                                 3000);
+            e->form()->edit(field)->setText(value);
+            e->saveButton()->click();
+            if (e->isVisible())
+                e->reject();
+        });
+        w.button(QStringLiteral("修改"))->click();
+        QCOMPARE(m_fx->prompter.lastMessage(), QStringLiteral("修改成功！"));
+        Query *q = m_fx->db.qhtcx;
+        QCOMPARE(q->text(QStringLiteral("zddjh")), QStringLiteral("B"));
+        QCOMPARE(q->text(field).left(value.size()), value);
+        QCOMPARE(w.grid()->currentIndex().row(), q->row());
+        const double amount = field == QLatin1String("zje") ? 950 : 200;
+        if (readAgain) {
+            QCOMPARE(listedKeys(), wholeList());
+            QCOMPARE(w.statusPanels()->countText(), QStringLiteral("6"));
+            QCOMPARE(w.statusPanels()->totalText(), TextFormat::decimal(6100 - 200 + amount));
+        } else {
+            QCOMPARE(listed(), QStringLiteral("ABCDE"));
+            QCOMPARE(q->row(), 1);
+            QCOMPARE(w.statusPanels()->countText(), QStringLiteral("5"));
+            QCOMPARE(w.statusPanels()->totalText(), TextFormat::decimal(3100 - 200 + amount));
+            QCOMPARE(q->number(QStringLiteral("zje")), amount);
+        }
+    }
+
     // The export writes every row of the list, also those not read yet.
     void exportWritesEveryRow()
     {

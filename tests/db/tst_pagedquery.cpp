@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 #include <memory>
@@ -92,6 +93,19 @@ class TestPagedQuery : public QObject
         const QStringList list = keys(q);
         q->close();
         return list;
+    }
+
+    // Every column of every row as text, one line a row.
+    static QStringList rowTexts(const Query *q)
+    {
+        QStringList rows;
+        for (int r = 0; r < q->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < q->columnCount(); ++c)
+                row << (q->isNullAt(r, c) ? QStringLiteral("<null>") : q->textAt(r, c));
+            rows << row.join(u'|');
+        }
+        return rows;
     }
 
     void openPaged(const QString &where, int pageSize)
@@ -226,6 +240,88 @@ private Q_SLOTS:
         q->fetchAll();
         QCOMPARE(keys(q),
                  whole.mid(0, 10) + whole.mid(11) + QStringList { QStringLiteral("D900") });
+    }
+
+    // A row read again after its record was saved takes the place of the
+    // old values, unless an order value changed (the pages after it go on
+    // from those values); the row of a deleted record leaves the list. The
+    // other rows, the current record and the pages after them stay whole.
+    void rowReplacedOrRemoved_data()
+    {
+        QTest::addColumn<int>("row"); // -1: the last row read
+        QTest::addColumn<QString>("change"); // what the update sets; empty: delete
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("amount") << 3 << "zje = 999.5" << true;
+        QTest::newRow("longer text") << 3 << "htbh = 'HT-3 第二版（补充协议）'" << true;
+        QTest::newRow("emptied text") << 0 << "htbh = ''" << true;
+        QTest::newRow("text to NULL") << 4 << "htbh = NULL" << true;
+        QTest::newRow("a date not in the order") << 5 << "jhrq = qdrq" << true;
+        QTest::newRow("last row read") << -1 << "zje = 1.25, htbh = 'X'" << true;
+        QTest::newRow("buyer, an order value") << 3 << "khmc = 'zzz'" << false;
+        QTest::newRow("signing date, an order value") << -1 << "qdrq = NULL" << false;
+        // A record stored anew: the pages after the rows read never reach
+        // a row that leads with other values than the last row read.
+        QTest::newRow("new identity") << 3 << "iid = 5000" << true;
+        QTest::newRow("new identity, last row read") << -1 << "iid = 5000" << false;
+        QTest::newRow("first row deleted") << 0 << "" << true;
+        QTest::newRow("row deleted") << 3 << "" << true;
+        QTest::newRow("last row read deleted") << -1 << "" << true;
+    }
+    void rowReplacedOrRemoved()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, change);
+        QFETCH(bool, inPlace);
+        addTies();
+        openPaged(QStringLiteral("1=1"), 10);
+        Query *q = m_db->qhtcx;
+        QueryModel model(q);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int rows = q->rowCount();
+        QVERIFY(rows >= 10 && q->canFetchMore());
+        if (row < 0)
+            row = rows - 1;
+        const QString iid = q->textAt(row, q->columnIndex(QStringLiteral("iid")));
+        const QString key = q->textAt(row, q->columnIndex(QStringLiteral("zddjh")));
+        const QStringList before = rowTexts(q);
+        // The current record: another row than the one that changes.
+        q->setRow(row == 0 ? 1 : row - 1);
+        const QString current = q->text(QStringLiteral("zddjh"));
+
+        QSqlQuery w(m_db->connection());
+        if (change.isEmpty()) {
+            QVERIFY(w.exec(QStringLiteral("delete from h_htb where iid = ") + iid));
+            q->removeRow(row);
+            QCOMPARE(q->rowCount(), rows - 1);
+        } else {
+            QVERIFY(w.exec(QStringLiteral("update h_htb set %1 where iid = %2").arg(change, iid)));
+            QVERIFY(w.exec(QStringLiteral("select * from h_htb where zddjh = '%1'").arg(key)));
+            QVERIFY(w.next());
+            QCOMPARE(q->replaceRow(row, w.record()), inPlace);
+        }
+        QCOMPARE(q->text(QStringLiteral("zddjh")), current);
+        if (!inPlace) {
+            QCOMPARE(rowTexts(q), before);
+            return;
+        }
+        // The list, read on to its end, holds every row as stored now, once;
+        // in the statement's order but for a row whose identity changed.
+        q->fetchAll();
+        QStringList shown = rowTexts(q);
+        Query *whole = m_db->qcx;
+        QStringList terms;
+        for (const Query::OrderTerm &t : order())
+            terms << t.expression;
+        whole->prepare(QStringLiteral("select * from h_htb order by ") + terms.join(u','));
+        whole->open();
+        QStringList stored = rowTexts(whole);
+        whole->close();
+        if (change.startsWith(QLatin1String("iid"))) {
+            shown.sort();
+            stored.sort();
+        }
+        QCOMPARE(shown, stored);
     }
 
     // A page that cannot be read ends the list there: the rows read stay,
