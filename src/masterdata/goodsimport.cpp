@@ -107,8 +107,12 @@ QList<Row> rowsOf(const WorkbookReader &book)
     return rows;
 }
 
-int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
+int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress, std::stop_token stop)
 {
+    const auto stopIfAsked = [&stop] {
+        if (stop.stop_requested())
+            throw Stopped();
+    };
     ChangeLog::requireTable(db);
     const QList<Row> goods = lastOfEachPair(rows);
     // One history row tells the import: the goods stored.
@@ -129,16 +133,20 @@ int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
                 reached = goods[r].sheetRow;
                 if (progress)
                     progress(reached);
+                stopIfAsked();
             }
         }
         writer.finish();
         writeHistory();
+        stopIfAsked();
         tx.commit();
         return int(goods.size());
     } catch (const DbError &) {
         // Nothing is kept. Once more row by row: the row that is refused
         // again is named, and everything is undone again.
     }
+    // A stop may have made the statement fail; it is not tried again then.
+    stopIfAsked();
     Transaction tx(db);
     GoodsStore::lockForReplacing(db);
     BulkWriter single(db, goodsTable, BulkWriter::Strategy::RowByRow);
@@ -148,11 +156,15 @@ int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
         } catch (const DbError &e) {
             refuse(goods[r], e.message());
         }
-        if (progress && goods[r].sheetRow > reached && r % progressStep == progressStep - 1)
-            progress(goods[r].sheetRow);
+        if (r % progressStep == progressStep - 1) {
+            if (progress && goods[r].sheetRow > reached)
+                progress(goods[r].sheetRow);
+            stopIfAsked();
+        }
     }
     single.finish();
     writeHistory();
+    stopIfAsked();
     tx.commit();
     if (progress && !goods.isEmpty())
         progress(goods.last().sheetRow);
