@@ -241,9 +241,9 @@ void TFormdyzl::work(const QString &fileName,
 
     WorkbookReader book;
     const bool read = book.open(fileName, [this, &stop](qint64 done, qint64 total) {
+        report(Phase::Reading, done, total);
         if (m_hook)
             m_hook(Phase::Reading, stop);
-        report(Phase::Reading, done, total);
         return !stop.stop_requested();
     });
     if (!read) {
@@ -277,9 +277,9 @@ void TFormdyzl::work(const QString &fileName,
             GoodsImport::run(
                 &db, rows,
                 [this, &stop, lastRow](int sheetRow) {
+                    report(Phase::Writing, sheetRow, lastRow);
                     if (m_hook)
                         m_hook(Phase::Writing, stop);
-                    report(Phase::Writing, sheetRow, lastRow);
                 },
                 stop);
             outcome.kind = Outcome::Imported;

@@ -28,6 +28,7 @@ class TFormdyzl : public QDialog
 
 public:
     enum class Phase { Idle, Reading, Writing };
+    Q_ENUM(Phase)
 
     explicit TFormdyzl(QWidget *parent = nullptr);
     // A running import is stopped (its transaction rolled back) and waited
@@ -42,9 +43,9 @@ public:
     using Opener = std::function<bool(const QString &fileName)>;
     static void setOpener(Opener opener);
 
-    // Called on the import's thread each time it tells its progress, before
-    // it looks whether it is to stop; tests pause the import with it. An
-    // empty function (the default) does nothing.
+    // Called on the import's thread each time it has told its progress,
+    // before it looks whether it is to stop; tests pause the import with it.
+    // An empty function (the default) does nothing.
     using WorkerHook = std::function<void(Phase phase, const std::stop_token &stop)>;
     static void setWorkerHook(WorkerHook hook);
 
