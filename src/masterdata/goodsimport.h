@@ -62,10 +62,11 @@ using Progress = std::function<void(int sheetRow)>;
 // the history row of the import (导入, with the number of goods stored)
 // included: when a row is refused, RowRefused names it and the goods stay as
 // they were; any other failure throws DbError, equally with nothing changed.
-// A stop asked for through stop is seen where progress is told, and before
-// the commit: the transaction is rolled back and Stopped thrown. Once the
-// commit has begun the import ends as it would without the stop. Returns the
-// number of goods rows stored.
+// A stop asked for through stop breaks off the statement running (see
+// Tdbhouse::canceller()) and
+// is seen where progress is told and before the commit: the transaction is
+// rolled back and Stopped thrown. Once the commit has begun the import ends
+// as it would without the stop. Returns the number of goods rows stored.
 int run(Tdbhouse *db,
         const QList<Row> &rows,
         const Progress &progress = Progress(),

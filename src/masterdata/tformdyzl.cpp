@@ -107,12 +107,8 @@ TFormdyzl::~TFormdyzl()
 {
     if (!m_worker.joinable())
         return;
+    // The stop also breaks off the statement running (GoodsImport::run).
     m_worker.request_stop();
-    {
-        const std::lock_guard lock(m_cancelMutex);
-        if (m_stopStatement)
-            m_stopStatement();
-    }
     // Its end, queued for this window, goes with the window.
     m_worker.join();
 }
@@ -269,10 +265,6 @@ void TFormdyzl::work(const QString &fileName,
             end();
             return;
         }
-        {
-            const std::lock_guard lock(m_cancelMutex);
-            m_stopStatement = db.canceller();
-        }
         try {
             GoodsImport::run(
                 &db, rows,
@@ -288,8 +280,6 @@ void TFormdyzl::work(const QString &fileName,
         } catch (const DbError &e) {
             outcome.message = e.message();
         }
-        const std::lock_guard lock(m_cancelMutex);
-        m_stopStatement = nullptr;
     }
     end();
 }
@@ -327,8 +317,9 @@ void TFormdyzl::showProgress()
         // A range of 0 would make the bar a busy indicator.
         m_progress->setRange(0, int(std::max<qint64>(total, 1)));
         m_progress->setValue(int(std::min(done, total)));
-        m_status->setText(QStringLiteral("正在导入：表格第 %1 行，共 %2 行")
-                              .arg(QString::number(done), QString::number(total)));
+        m_status->setText(done == 0 ? QStringLiteral("正在导入……")
+                                    : QStringLiteral("正在导入：表格第 %1 行，共 %2 行")
+                                          .arg(QString::number(done), QString::number(total)));
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -109,7 +108,4 @@ private:
     std::atomic<qint64> m_total { 0 };
     std::atomic<bool> m_updatePending { false };
     WorkerHook m_hook; // the test hook of the running import
-
-    std::mutex m_cancelMutex;
-    std::function<void()> m_stopStatement; // set while the worker's connection is open
 };
