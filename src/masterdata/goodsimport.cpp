@@ -4,6 +4,7 @@
 #include "changelog.h"
 #include "goodsstore.h"
 #include "pinyin.h"
+#include "tdbhouse.h"
 #include "textformat.h"
 #include "transaction.h"
 #include "workbookreader.h"
@@ -13,6 +14,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <optional>
 
 namespace GoodsImport {
 
@@ -107,8 +109,12 @@ QList<Row> rowsOf(const WorkbookReader &book)
     return rows;
 }
 
-int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
+int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress, std::stop_token stop)
 {
+    const auto stopIfAsked = [&stop] {
+        if (stop.stop_requested())
+            throw Stopped();
+    };
     ChangeLog::requireTable(db);
     const QList<Row> goods = lastOfEachPair(rows);
     // One history row tells the import: the goods stored.
@@ -118,6 +124,17 @@ int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
     };
     InitialsOf initials;
     int reached = 0;
+    // A stop also breaks off the statement running then (reading the stored
+    // keys of a large table takes a while), up to the commit, which is never
+    // broken off: the outcome is then the commit's.
+    using Interrupt = std::stop_callback<std::function<void()>>;
+    std::optional<Interrupt> interrupt;
+    const auto beforeCommit = [&] {
+        interrupt.reset(); // waits for an interruption under way
+        stopIfAsked();
+    };
+    if (stop.stop_possible())
+        interrupt.emplace(stop, db->canceller());
     try {
         Transaction tx(db);
         GoodsStore::lockForReplacing(db);
@@ -129,31 +146,48 @@ int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress)
                 reached = goods[r].sheetRow;
                 if (progress)
                     progress(reached);
+                stopIfAsked();
             }
         }
         writer.finish();
         writeHistory();
+        beforeCommit();
         tx.commit();
         return int(goods.size());
     } catch (const DbError &) {
         // Nothing is kept. Once more row by row: the row that is refused
         // again is named, and everything is undone again.
     }
-    Transaction tx(db);
-    GoodsStore::lockForReplacing(db);
-    BulkWriter single(db, goodsTable, BulkWriter::Strategy::RowByRow);
-    for (qsizetype r = 0; r < goods.size(); ++r) {
-        try {
-            add(single, goods[r], initials);
-        } catch (const DbError &e) {
-            refuse(goods[r], e.message());
+    // A stop may have made the statement fail; it is not tried again then.
+    stopIfAsked();
+    if (stop.stop_possible())
+        interrupt.emplace(stop, db->canceller());
+    try {
+        Transaction tx(db);
+        GoodsStore::lockForReplacing(db);
+        BulkWriter single(db, goodsTable, BulkWriter::Strategy::RowByRow);
+        for (qsizetype r = 0; r < goods.size(); ++r) {
+            try {
+                add(single, goods[r], initials);
+            } catch (const DbError &e) {
+                refuse(goods[r], e.message());
+            }
+            if (r % progressStep == progressStep - 1) {
+                if (progress && goods[r].sheetRow > reached)
+                    progress(goods[r].sheetRow);
+                stopIfAsked();
+            }
         }
-        if (progress && goods[r].sheetRow > reached && r % progressStep == progressStep - 1)
-            progress(goods[r].sheetRow);
+        single.finish();
+        writeHistory();
+        beforeCommit();
+        tx.commit();
+    } catch (const DbError &) {
+        // A statement broken off by a stop is no refusal.
+        interrupt.reset();
+        stopIfAsked();
+        throw;
     }
-    single.finish();
-    writeHistory();
-    tx.commit();
     if (progress && !goods.isEmpty())
         progress(goods.last().sheetRow);
     return int(goods.size());

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <stop_token>
 
 class Tdbhouse;
 class WorkbookReader;
@@ -46,15 +47,29 @@ private:
     int m_sheetRow;
 };
 
+// The import was stopped before it committed: nothing was changed. Not a
+// DbError, so that no caller takes it for a failure of the database.
+class Stopped
+{
+};
+
 // Called now and then with the sheet row reached.
 using Progress = std::function<void(int sheetRow)>;
 
 // Stores one goods row per name and model, replacing the stored rows
 // with the same pair; of several sheet rows with one pair the last wins. The
-// initials of the name go into pyzjh. Everything runs in one transaction:
-// when a row is refused, RowRefused names it and the goods stay as they were;
-// any other failure throws DbError, equally with nothing changed. Returns the
-// number of goods rows stored.
-int run(Tdbhouse *db, const QList<Row> &rows, const Progress &progress = Progress());
+// initials of the name go into pyzjh. Everything runs in one transaction,
+// the history row of the import (导入, with the number of goods stored)
+// included: when a row is refused, RowRefused names it and the goods stay as
+// they were; any other failure throws DbError, equally with nothing changed.
+// A stop asked for through stop breaks off the statement running (see
+// Tdbhouse::canceller()) and
+// is seen where progress is told and before the commit: the transaction is
+// rolled back and Stopped thrown. Once the commit has begun the import ends
+// as it would without the stop. Returns the number of goods rows stored.
+int run(Tdbhouse *db,
+        const QList<Row> &rows,
+        const Progress &progress = Progress(),
+        std::stop_token stop = {});
 
 } // namespace GoodsImport

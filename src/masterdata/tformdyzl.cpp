@@ -10,10 +10,9 @@
 #include "windowcommand.h"
 #include "workbookreader.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QGuiApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,6 +28,15 @@ TFormdyzl::Opener &customOpener()
     return opener;
 }
 
+TFormdyzl::WorkerHook &workerHook()
+{
+    static TFormdyzl::WorkerHook hook;
+    return hook;
+}
+
+// The reading phase fills the bar in thousandths.
+constexpr int readingSteps = 1000;
+
 QLabel *redLine(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -43,7 +51,9 @@ TFormdyzl::TFormdyzl(QWidget *parent)
     , m_import(new QPushButton(QStringLiteral("导入商品信息"), this))
     , m_back(new QPushButton(QStringLiteral("返回"), this))
     , m_link(new QLabel(this))
+    , m_status(new QLabel(this))
     , m_progress(new QProgressBar(this))
+    , m_cancel(new QPushButton(QStringLiteral("取消"), this))
 {
     setObjectName(QStringLiteral("TFormdyzl"));
     setWindowTitle(QStringLiteral("导入资料信息"));
@@ -61,8 +71,13 @@ TFormdyzl::TFormdyzl(QWidget *parent)
     m_progress->setTextVisible(false);
     m_import->setAutoDefault(false);
     m_back->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+    m_cancel->setEnabled(false);
+    // The cursor of the busy window stays an arrow over the button.
+    m_cancel->setCursor(Qt::ArrowCursor);
     connect(m_import, &QPushButton::clicked, this, &TFormdyzl::importGoods);
     connect(m_back, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &TFormdyzl::cancelImport);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_import);
@@ -80,8 +95,22 @@ TFormdyzl::TFormdyzl(QWidget *parent)
     layout->addWidget(redLine(
         QStringLiteral("上方的样例格式进行编辑后再导入,如格式不同，则会发生数据导入借误！"), this));
     layout->addStretch(1);
-    layout->addWidget(m_progress);
+    layout->addWidget(m_status);
+    auto *progressLine = new QHBoxLayout;
+    progressLine->addWidget(m_progress, 1);
+    progressLine->addWidget(m_cancel);
+    layout->addLayout(progressLine);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TFormdyzl::~TFormdyzl()
+{
+    if (!m_worker.joinable())
+        return;
+    // The stop also breaks off the statement running (GoodsImport::run).
+    m_worker.request_stop();
+    // Its end, queued for this window, goes with the window.
+    m_worker.join();
 }
 
 QString TFormdyzl::sampleWorkbookPath()
@@ -92,6 +121,11 @@ QString TFormdyzl::sampleWorkbookPath()
 void TFormdyzl::setOpener(Opener opener)
 {
     customOpener() = std::move(opener);
+}
+
+void TFormdyzl::setWorkerHook(WorkerHook hook)
+{
+    workerHook() = std::move(hook);
 }
 
 void TFormdyzl::showEvent(QShowEvent *event)
@@ -112,6 +146,8 @@ void TFormdyzl::openSample()
 
 void TFormdyzl::importGoods()
 {
+    if (isImporting())
+        return;
     Prompter *p = Prompter::instance();
     if (!p->question(this, QStringLiteral("您确定要导入产品信息吗)"), QStringLiteral("询问")))
         return;
@@ -121,52 +157,215 @@ void TFormdyzl::importGoods()
                                          "Excel 工作簿 (*.xlsx)"));
     if (file.isEmpty())
         return;
-    setBusy(true);
     importFile(file);
-    setBusy(false);
 }
 
 void TFormdyzl::importFile(const QString &fileName)
 {
-    WorkbookReader book;
-    if (!book.open(fileName)) {
-        Prompter::instance()->error(book.errorString(), this);
+    startImport(fileName);
+    if (!isImporting())
+        return;
+    // The window may go while the loop runs (its owner closed): the loop ends
+    // with it, and nothing here touches it afterwards.
+    QEventLoop loop;
+    connect(this, &TFormdyzl::importFinished, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// How an import ended, as the worker hands it to the window.
+struct TFormdyzl::Outcome
+{
+    enum Kind { Imported, Failed, Cancelled };
+    Kind kind = Failed;
+    QString message; // of a failure
+};
+
+void TFormdyzl::startImport(const QString &fileName)
+{
+    if (isImporting())
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_phase = Phase::Reading;
+    m_workerPhase = Phase::Reading;
+    m_done = 0;
+    m_total = 0;
+    m_updatePending = false;
+    m_hook = workerHook();
+    m_progress->setRange(0, readingSteps);
+    m_progress->setValue(0);
+    m_status->setText(QStringLiteral("正在读取表格……"));
+    setBusy(true);
+    // The import's own connection is opened with the window's settings.
+    Tdbhouse *db = Tdbhouse::instance();
+    ConnectionSettings settings = db ? db->settings() : ConnectionSettings();
+    settings.readOnly = false;
+    m_worker = std::jthread(
+        [this, fileName, settings](std::stop_token stop) { work(fileName, settings, stop); });
+}
+
+void TFormdyzl::cancelImport()
+{
+    if (!isImporting() || m_worker.get_stop_token().stop_requested())
+        return;
+    m_worker.request_stop();
+    m_cancel->setEnabled(false);
+    m_status->setText(QStringLiteral("正在取消导入……"));
+}
+
+void TFormdyzl::done(int result)
+{
+    if (isImporting()) {
+        cancelImport();
         return;
     }
-    m_progress->setRange(0, book.rowCount());
-    m_progress->setValue(0);
+    QDialog::done(result);
+}
+
+// On the worker thread: nothing here touches a widget; what the window shows
+// travels through report() and the queued end.
+void TFormdyzl::work(const QString &fileName,
+                     const ConnectionSettings &settings,
+                     const std::stop_token &stop)
+{
+    Outcome outcome;
+    const auto end = [this, &outcome] {
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);
+    };
+
+    WorkbookReader book;
+    const bool read = book.open(fileName, [this, &stop](qint64 done, qint64 total) {
+        report(Phase::Reading, done, total);
+        if (m_hook)
+            m_hook(Phase::Reading, stop);
+        return !stop.stop_requested();
+    });
+    if (!read) {
+        outcome.kind = book.stopped() ? Outcome::Cancelled : Outcome::Failed;
+        outcome.message = book.errorString();
+        end();
+        return;
+    }
+    const int lastRow = book.rowCount();
     const QList<GoodsImport::Row> rows = GoodsImport::rowsOf(book);
     book.clear();
-
-    Tdbhouse *db = Tdbhouse::instance();
-    const bool imported = runCommand(this, [this, db, &rows] {
-        GoodsImport::run(db, rows, [this](int sheetRow) {
-            m_progress->setValue(sheetRow);
-            // Keeps the window painted; clicks wait until the import is done.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    });
-    if (!imported) {
-        m_progress->setValue(0);
+    if (stop.stop_requested()) {
+        outcome.kind = Outcome::Cancelled;
+        end();
         return;
+    }
+    report(Phase::Writing, 0, lastRow);
+
+    {
+        // A connection of the import's own, named after this window.
+        Tdbhouse db(QStringLiteral("goodsimport-%1").arg(reinterpret_cast<quintptr>(this), 0, 16));
+        if (!db.openConnection(settings, &outcome.message)) {
+            end();
+            return;
+        }
+        try {
+            GoodsImport::run(
+                &db, rows,
+                [this, &stop, lastRow](int sheetRow) {
+                    report(Phase::Writing, sheetRow, lastRow);
+                    if (m_hook)
+                        m_hook(Phase::Writing, stop);
+                },
+                stop);
+            outcome.kind = Outcome::Imported;
+        } catch (const GoodsImport::Stopped &) {
+            outcome.kind = Outcome::Cancelled;
+        } catch (const DbError &e) {
+            outcome.message = e.message();
+        }
+    }
+    end();
+}
+
+void TFormdyzl::report(Phase phase, qint64 done, qint64 total)
+{
+    m_workerPhase = phase;
+    m_done = done;
+    m_total = total;
+    if (m_updatePending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_updatePending = false;
+            showProgress();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormdyzl::showProgress()
+{
+    if (!isImporting() || m_worker.get_stop_token().stop_requested())
+        return; // ended, or stopping: the window says so already
+    const Phase phase = m_workerPhase;
+    const qint64 done = m_done;
+    const qint64 total = m_total;
+    m_phase = phase;
+    if (phase == Phase::Reading) {
+        const int steps = total > 0 ? int(std::min(done, total) * readingSteps / total) : 0;
+        m_progress->setRange(0, readingSteps);
+        m_progress->setValue(steps);
+        m_status->setText(QStringLiteral("正在读取表格……%1%").arg(steps / (readingSteps / 100)));
+    } else {
+        // A range of 0 would make the bar a busy indicator.
+        m_progress->setRange(0, int(std::max<qint64>(total, 1)));
+        m_progress->setValue(int(std::min(done, total)));
+        m_status->setText(done == 0 ? QStringLiteral("正在导入……")
+                                    : QStringLiteral("正在导入：表格第 %1 行，共 %2 行")
+                                          .arg(QString::number(done), QString::number(total)));
+    }
+}
+
+void TFormdyzl::finish(const Outcome &outcome)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_phase = Phase::Idle;
+    m_workerPhase = Phase::Idle;
+    m_hook = nullptr;
+    setBusy(false);
+    m_status->clear();
+    Prompter *p = Prompter::instance();
+    switch (outcome.kind) {
+    case Outcome::Cancelled:
+        m_progress->setValue(0);
+        p->info(QStringLiteral("导入已取消，产品信息没有改变。"), this);
+        Q_EMIT importFinished(false);
+        return;
+    case Outcome::Failed:
+        m_progress->setValue(0);
+        Application::reportError(outcome.message, this);
+        Q_EMIT importFinished(false);
+        return;
+    case Outcome::Imported:
+        break;
     }
     m_progress->setValue(m_progress->maximum());
     try {
-        GoodsStore::listInEntryOrder(db->qcpcx);
+        GoodsStore::listInEntryOrder(Tdbhouse::instance()->qcpcx);
     } catch (const DbError &e) {
         // The goods are stored; only the list could not be shown again.
         Application::reportError(e.message(), this);
     }
-    Prompter::instance()->info(QStringLiteral("导入成功！"), this);
+    p->info(QStringLiteral("导入成功！"), this);
     m_progress->setValue(0);
+    Q_EMIT importFinished(true);
 }
 
 void TFormdyzl::setBusy(bool busy)
 {
     m_import->setEnabled(!busy);
     m_back->setEnabled(!busy);
+    m_cancel->setEnabled(busy);
     if (busy)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        setCursor(Qt::BusyCursor);
     else
-        QGuiApplication::restoreOverrideCursor();
+        unsetCursor();
 }

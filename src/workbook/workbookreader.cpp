@@ -142,13 +142,18 @@ QString freexlReason(int code)
 
 // ---- .xlsx ---------------------------------------------------------------
 
+// Told the number of bytes inflated after every read; false stops the
+// reading, which then fails.
+using ByteCounter = std::function<bool(qint64 bytes)>;
+
 // One member of the zip archive, read as it is inflated.
 class ZipEntryDevice : public QIODevice
 {
 public:
-    ZipEntryDevice(unzFile zip, qint64 size)
+    ZipEntryDevice(unzFile zip, qint64 size, const ByteCounter &counter)
         : m_zip(zip)
         , m_left(size)
+        , m_counter(counter)
     {
     }
 
@@ -169,6 +174,10 @@ protected:
         // An entry that ends before the size its header claims ends here;
         // otherwise readers would wait for the rest for ever.
         m_left = n == 0 ? 0 : m_left - n;
+        if (n > 0 && m_counter && !m_counter(n)) {
+            setErrorString(QStringLiteral("已停止"));
+            return -1;
+        }
         return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
@@ -176,6 +185,7 @@ protected:
 private:
     unzFile m_zip;
     qint64 m_left;
+    const ByteCounter &m_counter;
 };
 
 class XlsxPackage
@@ -194,6 +204,18 @@ public:
     XlsxPackage &operator=(const XlsxPackage &) = delete;
 
     bool isOpen() const { return m_zip != nullptr; }
+    // Counts the bytes of the parts parsed from now on; an empty function
+    // ends the counting.
+    void setCounter(ByteCounter counter) { m_counter = std::move(counter); }
+    // The inflated size of a part; 0 when it is missing.
+    qint64 sizeOf(const QString &part)
+    {
+        unz_file_info64 info;
+        if (unzLocateFile(m_zip, part.toUtf8().constData(), 2) != UNZ_OK
+            || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return 0;
+        return qint64(info.uncompressed_size);
+    }
     // Parses one part with handler(QXmlStreamReader &); false when the part
     // is missing, damaged or not well-formed XML.
     template<typename Handler> bool parse(const QString &part, Handler handler)
@@ -204,7 +226,7 @@ public:
         if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
             || unzOpenCurrentFile(m_zip) != UNZ_OK)
             return false;
-        ZipEntryDevice device(m_zip, qint64(info.uncompressed_size));
+        ZipEntryDevice device(m_zip, qint64(info.uncompressed_size), m_counter);
         device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         QXmlStreamReader xml(&device);
         handler(xml);
@@ -218,6 +240,7 @@ public:
 
 private:
     unzFile m_zip = nullptr;
+    ByteCounter m_counter;
 };
 
 // The relationships of a part: id -> (type, target as a part name).
@@ -340,12 +363,20 @@ bool isTrue(QStringView v)
 
 void WorkbookReader::clear()
 {
+    m_stopped = false;
     m_fileName.clear();
     m_sheetName.clear();
     m_error.clear();
     m_rows.clear();
     m_rowCount = 0;
     m_columnCount = 0;
+}
+
+bool WorkbookReader::tell(qint64 done, qint64 total)
+{
+    if (m_progress && !m_progress(done, total))
+        m_stopped = true;
+    return !m_stopped;
 }
 
 bool WorkbookReader::fail(const QString &reason)
@@ -392,7 +423,18 @@ void WorkbookReader::setCell(int row, int column, const QString &text)
 
 bool WorkbookReader::open(const QString &fileName)
 {
+    return open(fileName, Progress());
+}
+
+bool WorkbookReader::open(const QString &fileName, const Progress &progress)
+{
     clear();
+    m_progress = progress;
+    struct Forget
+    {
+        Progress &p;
+        ~Forget() { p = nullptr; }
+    } forget { m_progress };
     m_fileName = fileName;
     const QString name = QDir::toNativeSeparators(fileName);
     QFile file(fileName);
@@ -463,6 +505,8 @@ bool WorkbookReader::readXls()
     // Row by row into their lists, without the bounds checks of setCell().
     m_rows.reserve(rows);
     for (unsigned int r = 0; r < rows; ++r) {
+        if (r % 256 == 0 && !tell(r, rows))
+            return fail(QStringLiteral("读取已停止。"));
         QStringList line;
         int used = 0;
         for (unsigned short c = 0; c < columns; ++c) {
@@ -517,6 +561,7 @@ bool WorkbookReader::readXls()
         }
     }
     m_rows.resize(m_rowCount);
+    tell(rows, rows);
     return true;
 }
 
@@ -574,11 +619,26 @@ bool WorkbookReader::readXlsx()
     if (sheetPart.isEmpty())
         return fail(QStringLiteral("工作簿中没有工作表。"));
 
+    // Progress counts the bytes of the shared texts and the sheet, which is
+    // where the time goes.
+    qint64 total = zip.sizeOf(sheetPart);
+    for (const Relationship &r : std::as_const(rels)) {
+        if (r.type.endsWith(QLatin1String("/sharedStrings")))
+            total += zip.sizeOf(r.target);
+    }
+    qint64 done = 0;
+    const ByteCounter counter = [this, &done, total](qint64 bytes) {
+        done += bytes;
+        return tell(std::min(done, total), total);
+    };
+    const QString stoppedText = QStringLiteral("读取已停止。");
+
     // Shared strings and the date formats of the cell styles.
     QStringList strings;
     QList<DateKind> styleKinds;
     for (const Relationship &r : std::as_const(rels)) {
         if (r.type.endsWith(QLatin1String("/sharedStrings"))) {
+            zip.setCounter(counter);
             const bool ok = zip.parse(r.target, [&](QXmlStreamReader &xml) {
                 while (!xml.atEnd() && !xml.hasError()) {
                     xml.readNext();
@@ -586,6 +646,9 @@ bool WorkbookReader::readXlsx()
                         strings.append(readStringItem(xml));
                 }
             });
+            zip.setCounter({});
+            if (m_stopped)
+                return fail(stoppedText);
             if (!ok)
                 return fail(QStringLiteral("共享文字表已损坏。"));
         } else if (r.type.endsWith(QLatin1String("/styles"))) {
@@ -617,6 +680,7 @@ bool WorkbookReader::readXlsx()
     }
 
     QString problem;
+    zip.setCounter(counter);
     const bool sheetOk = zip.parse(sheetPart, [&](QXmlStreamReader &xml) {
         int row = -1;
         int column = -1;
@@ -700,9 +764,13 @@ bool WorkbookReader::readXlsx()
             setCell(row, column, text);
         }
     });
+    zip.setCounter({});
+    if (m_stopped)
+        return fail(stoppedText);
     if (!problem.isEmpty())
         return fail(problem);
     if (!sheetOk)
         return fail(QStringLiteral("工作表已损坏。"));
+    tell(total, total);
     return true;
 }

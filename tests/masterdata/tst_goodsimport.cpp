@@ -1,7 +1,8 @@
 // The goods import on workbooks made by independent writers (xlwt for .xls,
 // openpyxl for .xlsx): the sheet layout, trimming, prices, duplicates, the
 // replacement of stored goods, one transaction that names a refused row and
-// changes nothing, and the import window with its sample workbook.
+// changes nothing, the import window with its sample workbook, and an import
+// cancelled while it reads or while it writes.
 
 #include "goodsimport.h"
 #include "goodsstore.h"
@@ -19,7 +20,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -131,6 +137,14 @@ class TestGoodsImport : public QObject
                             QStringLiteral("dj"), QStringLiteral("pyzjh") });
     }
 
+    // The history rows of imports: key, action and text.
+    QStringList importHistory()
+    {
+        return m_fx->rows(QStringLiteral("select jlh, dz, nr from h_xgjl where bm='h_spmcb' "
+                                         "and dz='导入' order by id"),
+                          { QStringLiteral("jlh"), QStringLiteral("dz"), QStringLiteral("nr") });
+    }
+
     const QStringList expected { "手动水泵|A-1|台|5|sdsb",
                                  "深沟球轴承|6308|套|40|sgqzc",
                                  "深沟球轴承|6205-2RS|套|38.5|sgqzc",
@@ -157,6 +171,7 @@ private Q_SLOTS:
         m_prompter.reset();
         m_fx.reset();
         TFormdyzl::setOpener({});
+        TFormdyzl::setWorkerHook({});
     }
 
     void layout_data()
@@ -202,6 +217,8 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->messages, QStringList { "导入成功！" });
         QCOMPARE(progressAfter, 0);
         QCOMPARE(stored(), expected);
+        // Written with the goods: one history row with the goods stored.
+        QCOMPARE(importHistory(), QStringList { "商品导入|导入|行数: 5" });
         QCOMPARE(db()->qcpcx->rowCount(), expected.size());
         QStringList listed;
         for (int r = 0; r < db()->qcpcx->rowCount(); ++r)
@@ -263,6 +280,7 @@ private Q_SLOTS:
         QJsonArray refused = rows;
         refused.replace(777 - 1, QJsonArray { "无缝钢管", "坏", "吨", 1 });
         const QString refusedFile = workbook(QStringLiteral("refused.xls"), refused);
+        const int history = m_fx->count(QStringLiteral("h_xgjl"));
 
         TFormcpcx list;
         list.show();
@@ -274,6 +292,7 @@ private Q_SLOTS:
             m_prompter->messages.first().contains(QStringLiteral("第 777 行（无缝钢管 / 坏）")),
             qPrintable(m_prompter->messages.first()));
         QCOMPARE(stored(), before);
+        QCOMPARE(m_fx->count(QStringLiteral("h_xgjl")), history);
 
         WorkbookReader book;
         QVERIFY(book.open(workbook(QStringLiteral("many.xlsx"), rows)));
@@ -287,6 +306,111 @@ private Q_SLOTS:
         QCOMPARE(progress.last(), 1202);
         QVERIFY(stored().contains(QStringLiteral("离心水泵|P-1199|台|1199|lxsb")));
         QVERIFY(stored().last().startsWith(QStringLiteral("离心水泵|IS80-65|台|1|")));
+    }
+
+    // The import is paused in a phase (the worker waits in its hook until it
+    // is told to stop), the window shows that phase and stays responsive, and
+    // is then cancelled: by its button, by Esc or its close (which stop the
+    // import and leave the window open), or by the window going away. The
+    // goods and their history stay as they were; the window says so.
+    void cancelled_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<TFormdyzl::Phase>("phase");
+        QTest::addColumn<QString>("how");
+        const auto reading = TFormdyzl::Phase::Reading;
+        const auto writing = TFormdyzl::Phase::Writing;
+        QTest::newRow("reading .xls, 取消") << "many.xls" << reading << "button";
+        QTest::newRow("reading .xlsx, 取消") << "many.xlsx" << reading << "button";
+        QTest::newRow("reading, Esc") << "many.xlsx" << reading << "escape";
+        QTest::newRow("writing, 取消") << "many.xlsx" << writing << "button";
+        QTest::newRow("writing, Esc") << "many.xlsx" << writing << "escape";
+        QTest::newRow("writing, window closed") << "many.xlsx" << writing << "close";
+        QTest::newRow("reading, window gone") << "many.xls" << reading << "gone";
+        QTest::newRow("writing, window gone") << "many.xlsx" << writing << "gone";
+    }
+    void cancelled()
+    {
+        QFETCH(QString, file);
+        QFETCH(TFormdyzl::Phase, phase);
+        QFETCH(QString, how);
+        storeEditorGoods();
+        const QStringList before = stored();
+        const int history = m_fx->count(QStringLiteral("h_xgjl"));
+        // More rows than the writer takes between two progress reports.
+        QJsonArray rows { titles };
+        for (int i = 0; i < 450; ++i)
+            rows.append(
+                QJsonArray { QStringLiteral("离心水泵"), QStringLiteral("P-%1").arg(i), "台", i });
+        rows.append(QJsonArray { "深沟球轴承", "6308", "套", 41 });
+        const QString path = workbook(file, rows);
+
+        QSemaphore paused;
+        std::atomic<bool> once { false };
+        TFormdyzl::setWorkerHook([&](TFormdyzl::Phase p, const std::stop_token &stop) {
+            if (p != phase || once.exchange(true))
+                return;
+            paused.release();
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        auto *w = new TFormdyzl;
+        w->show();
+        QSignalSpy finished(w, &TFormdyzl::importFinished);
+        w->startImport(path);
+        QVERIFY(w->isImporting());
+        QVERIFY(!button(w, QStringLiteral("导入商品信息"))->isEnabled());
+        QVERIFY(!button(w, QStringLiteral("返回"))->isEnabled());
+        QVERIFY(w->cancelButton()->isEnabled());
+        QVERIFY(paused.tryAcquire(1, 60000));
+        // The window handles its events meanwhile and shows the phase.
+        QTRY_COMPARE(w->phase(), phase);
+        if (phase == TFormdyzl::Phase::Writing) {
+            QTRY_COMPARE(w->progressBar()->value(), 101);
+            QCOMPARE(w->progressBar()->maximum(), 452);
+            QCOMPARE(w->statusLine()->text(), QStringLiteral("正在导入：表格第 101 行，共 452 行"));
+        } else {
+            QVERIFY(w->statusLine()->text().startsWith(QStringLiteral("正在读取表格")));
+        }
+
+        if (how == QLatin1String("gone")) {
+            delete w;
+            QCOMPARE(m_prompter->messages, QStringList());
+        } else {
+            if (how == QLatin1String("button"))
+                w->cancelButton()->click();
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(w, Qt::Key_Escape);
+            else
+                QVERIFY(!w->close());
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->cancelButton()->isEnabled());
+            QVERIFY(finished.wait(60000));
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toBool(), false);
+            QCOMPARE(m_prompter->messages, QStringList { "导入已取消，产品信息没有改变。" });
+            QVERIFY(!w->isImporting());
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->progressBar()->value(), 0);
+            QVERIFY(button(w, QStringLiteral("导入商品信息"))->isEnabled());
+            QVERIFY(button(w, QStringLiteral("返回"))->isEnabled());
+            QVERIFY(!w->cancelButton()->isEnabled());
+            // Closed as usual once the import has ended.
+            QVERIFY(w->close());
+            delete w;
+        }
+        QCOMPARE(stored(), before);
+        QCOMPARE(m_fx->count(QStringLiteral("h_xgjl")), history);
+        QVERIFY(importHistory().isEmpty());
+
+        // The next import goes through.
+        TFormdyzl::setWorkerHook({});
+        m_prompter->messages.clear();
+        TFormdyzl again;
+        again.importFile(path);
+        QCOMPARE(m_prompter->messages, QStringList { "导入成功！" });
+        QCOMPARE(m_fx->count(QStringLiteral("h_spmcb")), 3 + 450);
+        QCOMPARE(importHistory(), QStringList { "商品导入|导入|行数: 451" });
     }
 
     void sampleWorkbook()

@@ -349,11 +349,13 @@ private Q_SLOTS:
         }
 
         // The window goes on: the same command again. With the connection
-        // gone it says so again; otherwise it goes through.
+        // gone it says so again; otherwise it goes through. The goods import
+        // writes on a connection of its own, opened for each import, so the
+        // window's connection is untouched and the next import goes through.
         m_prompter->reset();
         run();
         ++m_tally.operations;
-        if (dropConnection) {
+        if (dropConnection && command != QLatin1String("goods import")) {
             QVERIFY(!m_prompter->messages.isEmpty());
             QCOMPARE(dump(), before);
         } else {

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 // Declared ahead of the embedded scripts, which moc does not read reliably.
 class TestWorkbook : public QObject
 {
@@ -32,6 +34,9 @@ private Q_SLOTS:
     void readErrors();
     void writeFailures_data();
     void writeFailures();
+    void readProgress_data();
+    void readProgress();
+    void readOnThreads();
 
 private:
     void compareWithIndependentReader(const QString &file, const QList<QVariantList> &sheet);
@@ -627,6 +632,109 @@ void TestWorkbook::writeFailures()
     WorkbookReader reader;
     QVERIFY2(reader.open(existing), qPrintable(reader.errorString()));
     QCOMPARE(reader.row(1), QStringList { "1" });
+}
+
+namespace {
+
+// A sheet of many rows with a text of its own in each, so that the shared
+// texts of .xlsx are large as well.
+QString manyRows(const QString &file, int records)
+{
+    QList<QVariantList> rows;
+    for (int r = 0; r < records; ++r)
+        rows.append({ QStringLiteral("产品%1").arg(r), QStringLiteral("G-%1").arg(r), r * 0.5 });
+    QString error;
+    if (!WorkbookWriter::writeTable(file, { "名称", "型号", "单价" }, rows, &error))
+        qWarning("%s", qPrintable(error));
+    return file;
+}
+
+} // namespace
+
+void TestWorkbook::readProgress_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("stopAt"); // the call that returns false; 0: none does
+    QTest::newRow(".xls read through") << ".xls" << 0;
+    QTest::newRow(".xls stopped") << ".xls" << 3;
+    QTest::newRow(".xlsx read through") << ".xlsx" << 0;
+    QTest::newRow(".xlsx stopped") << ".xlsx" << 3;
+}
+
+// Progress moves forward to its total while the sheet is read; a stop ends
+// the reading with nothing kept, and the next open() reads as usual.
+void TestWorkbook::readProgress()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, stopAt);
+    const QString file = manyRows(m_dir.filePath(QStringLiteral("progress") + suffix), 6000);
+
+    QList<std::pair<qint64, qint64>> calls;
+    WorkbookReader reader;
+    const bool read = reader.open(file, [&](qint64 done, qint64 total) {
+        calls.append({ done, total });
+        return calls.size() != stopAt;
+    });
+    QVERIFY(!calls.isEmpty());
+    const qint64 total = calls.first().second;
+    QVERIFY(total > 0);
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].second, total);
+        QVERIFY(calls[i].first >= 0 && calls[i].first <= total);
+        if (i > 0)
+            QVERIFY(calls[i].first >= calls[i - 1].first);
+    }
+    if (stopAt == 0) {
+        QVERIFY2(read, qPrintable(reader.errorString()));
+        QVERIFY(!reader.stopped());
+        QVERIFY(calls.size() > 3);
+        QCOMPARE(calls.last().first, total);
+        QCOMPARE(reader.rowCount(), 6001);
+        QCOMPARE(reader.row(6000), (QStringList { "产品5999", "G-5999", "2999.5" }));
+        return;
+    }
+    QVERIFY(!read);
+    QVERIFY(reader.stopped());
+    QCOMPARE(calls.size(), stopAt);
+    QCOMPARE(reader.rowCount(), 0);
+    QVERIFY(reader.cell(1, 0).isEmpty());
+    QVERIFY(!reader.errorString().isEmpty());
+
+    QVERIFY2(reader.open(file), qPrintable(reader.errorString()));
+    QVERIFY(!reader.stopped());
+    QCOMPARE(reader.rowCount(), 6001);
+}
+
+// Readers on threads of their own, both formats at once, read what one
+// reader reads on the main thread.
+void TestWorkbook::readOnThreads()
+{
+    QStringList files;
+    QList<QList<QStringList>> expected;
+    for (const char *suffix : { ".xls", ".xlsx" }) {
+        files << manyRows(m_dir.filePath(QStringLiteral("threads") + QLatin1String(suffix)), 3000);
+        WorkbookReader reader;
+        QVERIFY(reader.open(files.last()));
+        QList<QStringList> rows;
+        for (int r = 0; r < reader.rowCount(); ++r)
+            rows << reader.row(r);
+        expected << rows;
+    }
+    QList<QList<QStringList>> got(4);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&got, &files, t] {
+                WorkbookReader reader;
+                if (!reader.open(files[t % 2], [](qint64, qint64) { return true; }))
+                    return;
+                for (int r = 0; r < reader.rowCount(); ++r)
+                    got[t] << reader.row(r);
+            });
+        }
+    }
+    for (int t = 0; t < 4; ++t)
+        QCOMPARE(got[t], expected[t % 2]);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)
