@@ -202,10 +202,19 @@ int main(int argc, char *argv[])
 
         if (any({ "xls65k", "xlsx65k" }))
             results += runFigures(keep(exportFigures(&db, workDir, binDir)), runs);
-        if (any({ "list100k", "listmem100k" }))
+        if (any({ "list100k", "list100k_full", "listmem100k" }))
             results += runFigures(keep(listFigures(sqlite, 100000)), runs);
         if (any({ "stats100k" }))
             results += runFigures(statsFigures(sqlite), runs);
+        if (any({ "list100k_stall", "save100k_stall", "stats100k_stall" })) {
+            const auto named = [&](const char *n) {
+                return wanted.contains(QLatin1String(n)) ? QString::fromLatin1(n) : QString();
+            };
+            results += runFigures(stallFigures({ named("list100k_stall"), named("save100k_stall"),
+                                                 named("stats100k_stall") },
+                                               100000),
+                                  runs);
+        }
         if (any({ "import50k", "import50k_empty", "import50k_replace", "import50k_stall",
                   "import500k" })) {
             // Into a copy of the small demo database.

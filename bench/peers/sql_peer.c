@@ -115,7 +115,7 @@ static void run_sqlite(sqlite3 *db, struct statement *st, int count)
             const struct param *pa = &st[i].params[p];
             const int at = sqlite3_bind_parameter_index(s, pa->name);
             if (at == 0)
-                continue;
+                fail("no such parameter", pa->name);
             switch (pa->kind) {
             case 'i':
                 sqlite3_bind_int64(s, at, strtoll(pa->value, NULL, 10));
