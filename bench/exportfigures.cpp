@@ -121,11 +121,14 @@ QList<Figure> exportFigures(Tdbhouse *db, const QString &workDir, const QString 
     // The .xls export judged by what it writes per second, not against a
     // peer: the only independent .xls writer at hand (xlwt) is a Python
     // library whose speed says little about what an operator can expect.
+    // A full sheet (65,535 records of these 54 columns) is about 48 MB; an
+    // operator should have it within 10 s, hence at least 5 MB/s. (A debug
+    // build on a busy machine writes about 2.5 MB/s.)
     Figure xls;
     xls.name = QStringLiteral("xls65k");
     xls.unit = QStringLiteral("MB/s");
     xls.higherIsBetter = true;
-    xls.limit = 1.0;
+    xls.limit = 5.0;
     xls.ours = [ours, workDir] {
         const double ms = ours(QStringLiteral("ours.xls"), GridExport::xlsFilter());
         const double mb

@@ -222,20 +222,13 @@ QList<Figure> listFigures(const BenchTarget &target, int expectedRows)
     auto state = std::make_shared<ListState>(expectedRows);
     state->run(false);
 
-    // The statements of the first screen, and those of the whole list.
-    QList<PeerStatement> first, all;
-    {
+    // The statements of a run, for the peer to run them unchanged.
+    const auto recorded = [state](bool full) {
         StatementRecorder recorder;
-        state->run(false);
-        first = recorder.statements();
-    }
-    {
-        StatementRecorder recorder;
-        state->run(true);
-        all = recorder.statements();
-    }
-    const QString firstScript = target.writePeerScript(QStringLiteral("list"), first);
-    const QString allScript = target.writePeerScript(QStringLiteral("listfull"), all);
+        state->run(full);
+        return recorder.statements();
+    };
+    const QString firstScript = target.writePeerScript(QStringLiteral("list"), recorded(false));
 
     QList<Figure> figures;
     Figure list;
@@ -245,38 +238,47 @@ QList<Figure> listFigures(const BenchTarget &target, int expectedRows)
     list.peerRuns = [target, firstScript](int runs) { return target.runPeer(firstScript, runs); };
     figures << list;
 
+    // Reading every row takes minutes in a debug build: the statements of
+    // the whole list are recorded only when the figure runs.
     Figure full;
     full.name = QStringLiteral("list100k_full") + target.suffix;
     full.target = 2.0;
     full.ours = [state] { return state->run(true).ms; };
-    full.peerRuns = [target, allScript](int runs) { return target.runPeer(allScript, runs); };
+    full.peerRuns = [target, recorded](int runs) {
+        return target.runPeer(target.writePeerScript(QStringLiteral("listfull"), recorded(true)),
+                              runs);
+    };
     figures << full;
 
     if (target.pg)
         return figures;
 
     // Every row in memory, against the same rows as CSV, as the sqlite3
-    // shell writes them.
-    const QString csv = QDir(target.workDir).filePath(QStringLiteral("list.csv"));
-    QList<PeerStatement> whole = { statementOf(Tdbhouse::instance()->qhtcx) };
-    whole.first().sql += QStringLiteral("\n order by iid");
-    const QString wholeScript = target.writeScript(QStringLiteral("listcsv"), whole);
-    QProcess p;
-    p.setStandardInputFile(wholeScript);
-    p.setStandardOutputFile(csv);
-    p.start(QStringLiteral("sqlite3"),
-            { QStringLiteral("-batch"), QStringLiteral("-csv"), target.sqliteFile });
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        throw std::runtime_error("sqlite3 could not write the list as CSV");
-    const double csvMb = double(QFile(csv).size()) / (1024.0 * 1024.0);
-    QFile::remove(csv);
-
+    // shell writes them (the whole list's statement in its order).
     Figure mem;
     mem.name = QStringLiteral("listmem100k");
     mem.target = 3.0;
     mem.unit = QStringLiteral("MB");
     mem.ours = [state] { return state->run(true).addedMb; };
-    mem.peer = [csvMb] { return csvMb; };
+    auto csvMb = std::make_shared<double>(-1);
+    mem.peer = [csvMb, target] {
+        if (*csvMb >= 0)
+            return *csvMb;
+        PeerStatement whole = statementOf(Tdbhouse::instance()->qhtcx);
+        whole.sql += QStringLiteral("\n order by iid");
+        const QString script = target.writeScript(QStringLiteral("listcsv"), { whole });
+        const QString csv = QDir(target.workDir).filePath(QStringLiteral("list.csv"));
+        QProcess p;
+        p.setStandardInputFile(script);
+        p.setStandardOutputFile(csv);
+        p.start(QStringLiteral("sqlite3"),
+                { QStringLiteral("-batch"), QStringLiteral("-csv"), target.sqliteFile });
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+            throw std::runtime_error("sqlite3 could not write the list as CSV");
+        *csvMb = double(QFile(csv).size()) / (1024.0 * 1024.0);
+        QFile::remove(csv);
+        return *csvMb;
+    };
     figures << mem;
     return figures;
 }
