@@ -45,13 +45,14 @@ public:
         auto *login = qobject_cast<Tloginfm *>(QApplication::activeModalWidget());
         if (!login)
             return false;
+        // Once: the window may be exposed again before the loop ends.
+        m_typed = true;
         if (m_password.isEmpty()) {
             std::puts("login shown");
             std::fflush(stdout);
             QCoreApplication::exit(0);
             return false;
         }
-        m_typed = true;
         QTimer::singleShot(0, this, [this, login = QPointer<Tloginfm>(login)] {
             if (login)
                 pressEnter(login);
