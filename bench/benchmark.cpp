@@ -6,6 +6,19 @@
 #include <cstdio>
 #include <stdexcept>
 
+namespace {
+
+QString spread(const QList<double> &values)
+{
+    if (values.isEmpty())
+        return QStringLiteral("-");
+    const auto [lo, hi] = std::minmax_element(values.cbegin(), values.cend());
+    return QStringLiteral("%1/%2/%3")
+        .arg(formatValue(*lo), formatValue(median(values)), formatValue(*hi));
+}
+
+} // namespace
+
 double median(QList<double> values)
 {
     if (values.isEmpty())
@@ -32,30 +45,71 @@ QString runProgram(const QString &program, const QStringList &args, int timeoutM
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
-int runFigures(const QList<Figure> &figures, int runs)
+bool meets(const Figure &f, double ours, double peer, QString *why)
 {
-    int failures = 0;
+    QStringList misses;
+    if (f.target > 0) {
+        if (peer <= 0)
+            misses << QStringLiteral("no peer time");
+        else if (ours / peer > f.target)
+            misses << QStringLiteral("ratio %1 > %2")
+                          .arg(QString::number(ours / peer, 'f', 3), QString::number(f.target));
+    }
+    if (f.limit > 0) {
+        if (f.higherIsBetter && ours < f.limit)
+            misses << QStringLiteral("%1 < %2 %3")
+                          .arg(formatValue(ours), formatValue(f.limit), f.unit);
+        else if (!f.higherIsBetter && ours > f.limit)
+            misses << QStringLiteral("%1 > %2 %3")
+                          .arg(formatValue(ours), formatValue(f.limit), f.unit);
+    }
+    if (why)
+        *why = misses.join(QStringLiteral(", "));
+    return misses.isEmpty();
+}
+
+QList<FigureResult> runFigures(const QList<Figure> &figures, int runs)
+{
+    QList<FigureResult> results;
     for (const Figure &f : figures) {
+        FigureResult r;
+        r.name = f.name;
         try {
             f.ours(); // warm-up
-            f.peer();
+            if (f.peer)
+                f.peer();
             QList<double> ours, peer;
             for (int i = 0; i < runs; ++i) {
                 ours << f.ours();
-                peer << f.peer();
+                if (f.peer)
+                    peer << f.peer();
             }
+            if (f.peerRuns)
+                peer = f.peerRuns(runs);
             const double o = median(ours);
             const double p = median(peer);
-            const double ratio = p > 0 ? o / p : 0;
-            std::printf("BENCH %s ours=%s peer=%s ratio=%s target=%s\n", qPrintable(f.name),
-                        qPrintable(formatValue(o)), qPrintable(formatValue(p)),
-                        qPrintable(QString::number(ratio, 'f', 3)),
-                        qPrintable(QString::number(f.target, 'g', 3)));
-            std::fflush(stdout);
+            r.met = meets(f, o, p, &r.why);
+            QString line = QStringLiteral("BENCH %1 ours=%2").arg(f.name, spread(ours));
+            if (!peer.isEmpty())
+                line += QStringLiteral(" peer=%1 ratio=%2")
+                            .arg(spread(peer),
+                                 p > 0 ? QString::number(o / p, 'f', 3) : QStringLiteral("-"));
+            if (f.target > 0)
+                line += QStringLiteral(" target=%1").arg(QString::number(f.target, 'g', 3));
+            if (f.limit > 0)
+                line += QStringLiteral(" limit=%1%2%3")
+                            .arg(f.higherIsBetter ? QStringLiteral(">=") : QStringLiteral("<="),
+                                 QString::number(f.limit, 'g', 4), f.unit);
+            else
+                line += QStringLiteral(" unit=%1").arg(f.unit);
+            line += r.met ? QStringLiteral(" ok") : QStringLiteral(" MISS (%1)").arg(r.why);
+            std::printf("%s\n", qPrintable(line));
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "BENCH %s failed: %s\n", qPrintable(f.name), e.what());
-            ++failures;
+            r.why = QString::fromLocal8Bit(e.what());
+            std::printf("BENCH %s FAILED: %s\n", qPrintable(f.name), e.what());
         }
+        std::fflush(stdout);
+        results << r;
     }
-    return failures;
+    return results;
 }

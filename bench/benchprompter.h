@@ -14,6 +14,8 @@ public:
     {
         if (icon != Icon::Information)
             lastError = text;
+        else
+            lastInfo = text;
     }
     bool question(QObject *, const QString &, const QString &) override { return true; }
     QString chooseSaveFile(
@@ -35,4 +37,5 @@ public:
     }
 
     QString lastError;
+    QString lastInfo;
 };

@@ -20,4 +20,9 @@ struct BenchTarget
     QString writeScript(const QString &name, const QList<PeerStatement> &statements) const;
     // Runs a script written by writeScript; the milliseconds it took.
     double runScript(const QString &scriptFile) const;
+
+    // Writes the statements for the C peer; runPeer runs them `runs` times
+    // over one connection and gives the milliseconds of each run.
+    QString writePeerScript(const QString &name, const QList<PeerStatement> &statements) const;
+    QList<double> runPeer(const QString &peerScript, int runs) const;
 };

@@ -11,9 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTableView>
 
 #include <memory>
@@ -44,28 +41,21 @@ QString selectStatement()
 struct ExportData
 {
     std::unique_ptr<QTableView> view;
-    QString json;
     QString tsv;
 };
 
-// Writes the model's cells for the peers: JSON for xlwt, a tab-separated
-// file with typed cells for the C program.
-void dumpForPeers(QueryModel *model, const QString &json, const QString &tsv)
+// Writes the model's cells for the .xlsx peer: a tab-separated file with
+// typed cells.
+void dumpForPeer(QueryModel *model, const QString &tsv)
 {
-    QJsonArray titles;
     QStringList tsvTitles;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const QString t = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        titles.append(t);
-        tsvTitles << t;
-    }
-    QJsonArray rows;
+    for (int c = 0; c < model->columnCount(); ++c)
+        tsvTitles << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     QFile out(tsv);
     if (!out.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the peer data");
     out.write(tsvTitles.join(u'\t').toUtf8() + '\n');
     for (int r = 0; r < model->rowCount(); ++r) {
-        QJsonArray row;
         QStringList line;
         for (int c = 0; c < model->columnCount(); ++c) {
             const QVariant v = model->data(model->index(r, c), Qt::EditRole);
@@ -73,37 +63,25 @@ void dumpForPeers(QueryModel *model, const QString &json, const QString &tsv)
             switch (cell.kind) {
             case WorkbookWriter::Cell::Number:
             case WorkbookWriter::Cell::Boolean:
-                row.append(cell.number);
                 line << QStringLiteral("n:") + QString::number(cell.number, 'g', 17);
                 break;
             case WorkbookWriter::Cell::Date:
             case WorkbookWriter::Cell::DateTime:
-                row.append(QJsonObject {
-                    { QStringLiteral("d"), v.toDateTime().date().toString(Qt::ISODate) } });
                 line << QStringLiteral("d:") + QString::number(cell.number, 'g', 17);
                 break;
             case WorkbookWriter::Cell::Text: {
-                row.append(cell.text);
                 QString t = cell.text;
                 t.replace(u'\t', u' ').replace(u'\n', u'\r');
                 line << QStringLiteral("s:") + t;
                 break;
             }
             case WorkbookWriter::Cell::Empty:
-                row.append(QJsonValue());
                 line << QString();
                 break;
             }
         }
-        rows.append(row);
         out.write(line.join(u'\t').toUtf8() + '\n');
     }
-    QFile j(json);
-    if (!j.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the peer data");
-    j.write(QJsonDocument(QJsonObject { { QStringLiteral("titles"), titles },
-                                        { QStringLiteral("rows"), rows } })
-                .toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -118,9 +96,8 @@ QList<Figure> exportFigures(Tdbhouse *db, const QString &workDir, const QString 
         throw std::runtime_error("the benchmark database holds too few contracts");
     data->view = std::make_unique<QTableView>();
     data->view->setModel(db->qhtcx_s);
-    data->json = QDir(workDir).filePath(QStringLiteral("export.json"));
     data->tsv = QDir(workDir).filePath(QStringLiteral("export.tsv"));
-    dumpForPeers(db->qhtcx_s, data->json, data->tsv);
+    dumpForPeer(db->qhtcx_s, data->tsv);
     GridExport::setOpener([](const QString &) { return true; });
 
     const auto ours = [data, workDir](const QString &name, const QString &filter) {
@@ -141,16 +118,22 @@ QList<Figure> exportFigures(Tdbhouse *db, const QString &workDir, const QString 
     };
 
     QList<Figure> figures;
+    // The .xls export judged by what it writes per second, not against a
+    // peer: the only independent .xls writer at hand (xlwt) is a Python
+    // library whose speed says little about what an operator can expect.
+    // A full sheet (65,535 records of these 54 columns) is about 48 MB; an
+    // operator should have it within 10 s, hence at least 5 MB/s. (A debug
+    // build on a busy machine writes about 2.5 MB/s.)
     Figure xls;
     xls.name = QStringLiteral("xls65k");
-    xls.target = 0.1;
-    xls.ours = [ours] { return ours(QStringLiteral("ours.xls"), GridExport::xlsFilter()); };
-    xls.peer = [data, workDir, peerDir] {
-        return runProgram(QStringLiteral("/usr/bin/python3"),
-                          { QDir(peerDir).filePath(QStringLiteral("xlwt_peer.py")), data->json,
-                            QDir(workDir).filePath(QStringLiteral("peer.xls")) })
-            .trimmed()
-            .toDouble();
+    xls.unit = QStringLiteral("MB/s");
+    xls.higherIsBetter = true;
+    xls.limit = 5.0;
+    xls.ours = [ours, workDir] {
+        const double ms = ours(QStringLiteral("ours.xls"), GridExport::xlsFilter());
+        const double mb
+            = double(QFile(QDir(workDir).filePath(QStringLiteral("ours.xls"))).size()) / 1048576.0;
+        return ms > 0 ? mb / (ms / 1000.0) : 0;
     };
     figures << xls;
 

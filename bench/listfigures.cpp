@@ -1,11 +1,16 @@
 #include "listfigures.h"
 
+#include "contractfields.h"
+#include "contractstore.h"
 #include "datefield.h"
 #include "query.h"
+#include "session.h"
+#include "stall.h"
 #include "statuspanels.h"
 #include "tdbhouse.h"
 #include "tformhtcx.h"
 #include "tformyskcx.h"
+#include "tglobal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,56 +45,164 @@ void dropList(Query *q)
     malloc_trim(0);
 }
 
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 struct ListRun
 {
     double ms = 0;
     double addedMb = 0;
 };
 
+// The contract list window with empty conditions.
 struct ListState
 {
     std::unique_ptr<TFormhtcx> window;
     int expectedRows = 0;
-    QString script;
-    double csvMb = 0;
 
-    ListRun run()
+    ListState(int rows)
+        : window(std::make_unique<TFormhtcx>())
+        , expectedRows(rows)
+    {
+        window->resize(1280, 800);
+        window->show();
+        settle();
+        window->customerField()->clear();
+        window->numberField()->clear();
+        window->fromField()->setText(QString());
+        window->toField()->setText(QString());
+    }
+
+    QAbstractItemModel *model() const { return window->grid()->model(); }
+
+    // The first screen: the first page in the grid, the count and total in
+    // the status bar.
+    bool firstScreenShown() const
+    {
+        return model()->rowCount() > 0
+            && window->statusPanels()->countText() == QString::number(expectedRows)
+            && !window->statusPanels()->totalText().isEmpty();
+    }
+
+    void clickQuery()
+    {
+        window->button(QStringLiteral("查询"))->click();
+        settle();
+    }
+
+    // Every row read, as scrolling to the end of the grid reads them.
+    void fetchAll()
+    {
+        while (model()->canFetchMore({}))
+            model()->fetchMore({});
+        window->grid()->scrollToBottom();
+        settle();
+        if (model()->rowCount() != expectedRows)
+            throw std::runtime_error(QStringLiteral("the contract list read %1 rows, not %2")
+                                         .arg(model()->rowCount())
+                                         .arg(expectedRows)
+                                         .toStdString());
+    }
+
+    ListRun run(bool full)
     {
         Tdbhouse *db = Tdbhouse::instance();
         dropList(db->qhtcx);
         const qint64 before = residentBytes();
         QElapsedTimer t;
         t.start();
-        window->button(QStringLiteral("查询"))->click();
-        settle();
+        clickQuery();
+        if (!firstScreenShown())
+            throw std::runtime_error("the contract list did not show its first screen");
+        if (full)
+            fetchAll();
         ListRun r;
-        r.ms = double(t.nsecsElapsed()) / 1e6;
+        r.ms = msSince(t);
         r.addedMb = double(residentBytes() - before) / (1024.0 * 1024.0);
-        if (window->grid()->model()->rowCount() != expectedRows
-            || window->statusPanels()->countText() != QString::number(expectedRows)
-            || window->statusPanels()->totalText().isEmpty())
-            throw std::runtime_error("the contract list did not show all contracts");
         return r;
     }
 };
 
+// The receivables window, "统计" on the page of amounts owed per buyer.
 struct StatsState
 {
     std::unique_ptr<TFormyskcx> window;
-    QString script;
+
+    StatsState()
+        : window(std::make_unique<TFormyskcx>())
+    {
+        window->resize(1280, 800);
+        window->show();
+        settle();
+        window->owedBuyerField()->clear();
+    }
+
+    void clear() { dropList(Tdbhouse::instance()->qzqk); }
+    void click() { window->button(QStringLiteral("统计"), 0)->click(); }
+    // The statistics are shown: rows in the grid and their total. (Should
+    // 统计 go on in the background, this becomes the signal of its end.)
+    bool shown() const
+    {
+        return window->owedGrid()->model()->rowCount() > 0 && !window->owedTotalText().isEmpty();
+    }
 
     double run()
     {
-        Tdbhouse *db = Tdbhouse::instance();
-        dropList(db->qzqk);
+        clear();
         QElapsedTimer t;
         t.start();
-        window->button(QStringLiteral("统计"), 0)->click();
+        click();
         settle();
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (window->owedGrid()->model()->rowCount() == 0 || window->owedTotalText().isEmpty())
+        const double ms = msSince(t);
+        if (!shown())
             throw std::runtime_error("the receivables statistics showed nothing");
         return ms;
+    }
+};
+
+// A save of the list's first contract as its editor makes it (the buyer's
+// address changed each time), then the list's refresh that the editor's
+// "saved" signal starts.
+struct SaveState
+{
+    ListState list;
+    int saves = 0;
+    QString zddjh;
+
+    SaveState(int rows)
+        : list(rows)
+    {
+    }
+
+    void saveAndRefresh()
+    {
+        Tdbhouse *db = Tdbhouse::instance();
+        Query q(db, QStringLiteral("bench_load"));
+        q.prepare(QStringLiteral("select * from h_htb where zddjh= :zddjh "));
+        q.setParam(QStringLiteral("zddjh"), zddjh);
+        q.open();
+        ContractStore::SaveRequest r;
+        r.fields = ContractFields::fromRow(q);
+        r.mode = ContractStore::Mode::Change;
+        r.loadedIid = q.whole(QStringLiteral("iid"));
+        r.loadedDeposit = r.fields.djje;
+        r.operatorCode = session().operatorCode;
+        r.userId = QStringLiteral("001");
+        r.fields.khdz = QStringLiteral("北京市朝阳区建国路%1号").arg(++saves);
+        q.close();
+        const ContractStore::SaveResult result = ContractStore::save(db, r, *TGlobal::instance());
+        if (!result.saved)
+            throw std::runtime_error(result.message.toStdString());
+        list.window->showStored({ { QStringLiteral("zddjh"), zddjh } });
+    }
+
+    bool refreshed() const
+    {
+        const Query *q = Tdbhouse::instance()->qhtcx;
+        return list.firstScreenShown() && q->isOpen() && !q->eof()
+            && q->text(QStringLiteral("zddjh")) == zddjh;
     }
 };
 
@@ -106,52 +219,66 @@ qint64 residentBytes()
 
 QList<Figure> listFigures(const BenchTarget &target, int expectedRows)
 {
-    auto state = std::make_shared<ListState>();
-    state->expectedRows = expectedRows;
-    state->window = std::make_unique<TFormhtcx>();
-    state->window->resize(1280, 800);
-    state->window->show();
-    settle();
-    state->window->customerField()->clear();
-    state->window->numberField()->clear();
-    state->window->fromField()->setText(QString());
-    state->window->toField()->setText(QString());
-    state->run();
+    auto state = std::make_shared<ListState>(expectedRows);
+    state->run(false);
 
-    Tdbhouse *db = Tdbhouse::instance();
-    const QList<PeerStatement> statements = { statementOf(db->qhtcx), statementOf(db->qsum) };
-    state->script = target.writeScript(QStringLiteral("list"), statements);
+    // The statements of a run, for the peer to run them unchanged.
+    const auto recorded = [state](bool full) {
+        StatementRecorder recorder;
+        state->run(full);
+        return recorder.statements();
+    };
+    const QString firstScript = target.writePeerScript(QStringLiteral("list"), recorded(false));
 
     QList<Figure> figures;
     Figure list;
     list.name = QStringLiteral("list100k") + target.suffix;
     list.target = 2.0;
-    list.ours = [state] { return state->run().ms; };
-    list.peer = [state, target] { return target.runScript(state->script); };
+    list.ours = [state] { return state->run(false).ms; };
+    list.peerRuns = [target, firstScript](int runs) { return target.runPeer(firstScript, runs); };
     figures << list;
+
+    // Reading every row takes minutes in a debug build: the statements of
+    // the whole list are recorded only when the figure runs.
+    Figure full;
+    full.name = QStringLiteral("list100k_full") + target.suffix;
+    full.target = 2.0;
+    full.ours = [state] { return state->run(true).ms; };
+    full.peerRuns = [target, recorded](int runs) {
+        return target.runPeer(target.writePeerScript(QStringLiteral("listfull"), recorded(true)),
+                              runs);
+    };
+    figures << full;
 
     if (target.pg)
         return figures;
 
-    // The same rows as CSV, as the sqlite3 shell writes them.
-    const QString csvScript = target.writeScript(QStringLiteral("listcsv"), { statements.first() });
-    const QString csv = QDir(target.workDir).filePath(QStringLiteral("list.csv"));
-    QProcess p;
-    p.setStandardInputFile(csvScript);
-    p.setStandardOutputFile(csv);
-    p.start(QStringLiteral("sqlite3"),
-            { QStringLiteral("-batch"), QStringLiteral("-csv"), target.sqliteFile });
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        throw std::runtime_error("sqlite3 could not write the list as CSV");
-    state->csvMb = double(QFile(csv).size()) / (1024.0 * 1024.0);
-    QFile::remove(csv);
-
+    // Every row in memory, against the same rows as CSV, as the sqlite3
+    // shell writes them (the whole list's statement in its order).
     Figure mem;
     mem.name = QStringLiteral("listmem100k");
     mem.target = 3.0;
     mem.unit = QStringLiteral("MB");
-    mem.ours = [state] { return state->run().addedMb; };
-    mem.peer = [state] { return state->csvMb; };
+    mem.ours = [state] { return state->run(true).addedMb; };
+    auto csvMb = std::make_shared<double>(-1);
+    mem.peer = [csvMb, target] {
+        if (*csvMb >= 0)
+            return *csvMb;
+        PeerStatement whole = statementOf(Tdbhouse::instance()->qhtcx);
+        whole.sql += QStringLiteral("\n order by iid");
+        const QString script = target.writeScript(QStringLiteral("listcsv"), { whole });
+        const QString csv = QDir(target.workDir).filePath(QStringLiteral("list.csv"));
+        QProcess p;
+        p.setStandardInputFile(script);
+        p.setStandardOutputFile(csv);
+        p.start(QStringLiteral("sqlite3"),
+                { QStringLiteral("-batch"), QStringLiteral("-csv"), target.sqliteFile });
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+            throw std::runtime_error("sqlite3 could not write the list as CSV");
+        *csvMb = double(QFile(csv).size()) / (1024.0 * 1024.0);
+        QFile::remove(csv);
+        return *csvMb;
+    };
     figures << mem;
     return figures;
 }
@@ -159,21 +286,66 @@ QList<Figure> listFigures(const BenchTarget &target, int expectedRows)
 QList<Figure> statsFigures(const BenchTarget &target)
 {
     auto state = std::make_shared<StatsState>();
-    state->window = std::make_unique<TFormyskcx>();
-    state->window->resize(1280, 800);
-    state->window->show();
-    settle();
-    state->window->owedBuyerField()->clear();
     state->run();
-
-    Tdbhouse *db = Tdbhouse::instance();
-    state->script = target.writeScript(QStringLiteral("stats"),
-                                       { statementOf(db->qzqk), statementOf(db->qsum) });
+    QList<PeerStatement> statements;
+    {
+        StatementRecorder recorder;
+        state->run();
+        statements = recorder.statements();
+    }
+    const QString script = target.writePeerScript(QStringLiteral("stats"), statements);
 
     Figure stats;
     stats.name = QStringLiteral("stats100k") + target.suffix;
     stats.target = 1.5;
     stats.ours = [state] { return state->run(); };
-    stats.peer = [state, target] { return target.runScript(state->script); };
+    stats.peerRuns = [target, script](int runs) { return target.runPeer(script, runs); };
     return { stats };
+}
+
+QList<Figure> stallFigures(const StallNames &names, int expectedRows)
+{
+    QList<Figure> figures;
+    const auto stallFigure = [](const QString &name) {
+        Figure f;
+        f.name = name;
+        f.limit = stallLimitMs;
+        return f;
+    };
+    if (!names.list.isEmpty()) {
+        auto state = std::make_shared<ListState>(expectedRows);
+        Figure f = stallFigure(names.list);
+        f.ours = [state] {
+            dropList(Tdbhouse::instance()->qhtcx);
+            return longestStall([state] { state->window->button(QStringLiteral("查询"))->click(); },
+                                [state] { return state->firstScreenShown(); });
+        };
+        figures << f;
+    }
+    if (!names.save.isEmpty()) {
+        auto state = std::make_shared<SaveState>(expectedRows);
+        Figure f = stallFigure(names.save);
+        f.ours = [state] {
+            // The list shows the first screen, the editor was opened on its
+            // first contract.
+            state->list.clickQuery();
+            Query *q = Tdbhouse::instance()->qhtcx;
+            q->first();
+            state->zddjh = q->text(QStringLiteral("zddjh"));
+            dropList(Tdbhouse::instance()->qsum);
+            return longestStall([state] { state->saveAndRefresh(); },
+                                [state] { return state->refreshed(); });
+        };
+        figures << f;
+    }
+    if (!names.stats.isEmpty()) {
+        auto state = std::make_shared<StatsState>();
+        Figure f = stallFigure(names.stats);
+        f.ours = [state] {
+            state->clear();
+            return longestStall([state] { state->click(); }, [state] { return state->shown(); });
+        };
+        figures << f;
+    }
+    return figures;
 }

@@ -1,10 +1,14 @@
 // hetong-bench: the client's speed and memory against peers measured in the
-// same run on the same data. Prints one line per figure:
-//   BENCH <name> ours=<value> peer=<value> ratio=<ours/peer> target=<ratio>
+// same run on the same data, or against fixed limits. Prints one line per
+// figure (min/median/max of the runs):
+//   BENCH <name> ours=<min>/<med>/<max> peer=<min>/<med>/<max> ratio=<of medians>
+//         target=<ratio> limit=<amount> ok|MISS (...)
+// then a summary line; exits with 1 when any figure missed or failed.
 //
-// usage: hetong-bench [--runs N] [FIGURE...]   (no figure names: all of them)
+// usage: hetong-bench [--runs N] [FIGURE...]   (no figure names: the default set)
 // The PostgreSQL figures (..._pg) run when HETONG_TEST_PG names a server
-// (host:port) on which the user postgres may create a database.
+// (host:port) on which the user postgres may create a database. The figures
+// on a million contracts run only when named: their demo takes minutes.
 
 #include "benchmark.h"
 #include "benchtarget.h"
@@ -29,13 +33,36 @@
 namespace {
 
 const QStringList allFigures = {
-    QStringLiteral("list100k"),       QStringLiteral("listmem100k"),
-    QStringLiteral("xls65k"),         QStringLiteral("xlsx65k"),
-    QStringLiteral("import50k"),      QStringLiteral("stats100k"),
-    QStringLiteral("startup"),        QStringLiteral("list100k_pg"),
-    QStringLiteral("stats100k_pg"),   QStringLiteral("import50k_pg"),
-    QStringLiteral("historysave"),    QStringLiteral("history100k"),
-    QStringLiteral("historysave_pg"), QStringLiteral("dashboard100k"),
+    QStringLiteral("list100k"),
+    QStringLiteral("list100k_full"),
+    QStringLiteral("listmem100k"),
+    QStringLiteral("xls65k"),
+    QStringLiteral("xlsx65k"),
+    QStringLiteral("import50k"),
+    QStringLiteral("import50k_empty"),
+    QStringLiteral("import50k_replace"),
+    QStringLiteral("stats100k"),
+    QStringLiteral("list100k_stall"),
+    QStringLiteral("save100k_stall"),
+    QStringLiteral("stats100k_stall"),
+    QStringLiteral("import50k_stall"),
+    QStringLiteral("startup"),
+    QStringLiteral("login"),
+    QStringLiteral("list100k_pg"),
+    QStringLiteral("list100k_full_pg"),
+    QStringLiteral("stats100k_pg"),
+    QStringLiteral("import50k_pg"),
+    QStringLiteral("historysave"),
+    QStringLiteral("history100k"),
+    QStringLiteral("historysave_pg"),
+    QStringLiteral("dashboard100k"),
+    QStringLiteral("dashboard100k_start"),
+};
+// Run only when named.
+const QStringList namedFigures = {
+    QStringLiteral("list1m"),
+    QStringLiteral("stats1m"),
+    QStringLiteral("import500k"),
 };
 
 QString adminProgram()
@@ -133,11 +160,13 @@ int main(int argc, char *argv[])
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--runs") && i + 1 < argc) {
             runs = std::max(1, QByteArray(argv[++i]).toInt());
-        } else if (allFigures.contains(a)) {
+        } else if (allFigures.contains(a) || namedFigures.contains(a)) {
             wanted.insert(a);
         } else {
-            std::fprintf(stderr, "usage: hetong-bench [--runs N] [FIGURE...]\nfigures: %s\n",
-                         qPrintable(allFigures.join(u' ')));
+            std::fprintf(stderr,
+                         "usage: hetong-bench [--runs N] [FIGURE...]\nfigures: %s\n"
+                         "only when named: %s\n",
+                         qPrintable(allFigures.join(u' ')), qPrintable(namedFigures.join(u' ')));
             return 2;
         }
     }
@@ -160,7 +189,7 @@ int main(int argc, char *argv[])
     };
 
     TGlobal settings(QDir(workDir).filePath(QStringLiteral("hetong.ini")));
-    int failures = 0;
+    QList<FigureResult> results;
     try {
         Tdbhouse db;
         BenchTarget sqlite;
@@ -172,38 +201,77 @@ int main(int argc, char *argv[])
         openDatabase(db, cs);
 
         if (any({ "xls65k", "xlsx65k" }))
-            failures += runFigures(keep(exportFigures(&db, workDir, binDir)), runs);
-        if (any({ "list100k", "listmem100k" }))
-            failures += runFigures(keep(listFigures(sqlite, 100000)), runs);
+            results += runFigures(keep(exportFigures(&db, workDir, binDir)), runs);
+        if (any({ "list100k", "list100k_full", "listmem100k" }))
+            results += runFigures(keep(listFigures(sqlite, 100000)), runs);
         if (any({ "stats100k" }))
-            failures += runFigures(statsFigures(sqlite), runs);
-        if (any({ "import50k" })) {
-            // Into a copy of the small demo database, on a connection of its own.
+            results += runFigures(statsFigures(sqlite), runs);
+        if (any({ "list100k_stall", "save100k_stall", "stats100k_stall" })) {
+            const auto named = [&](const char *n) {
+                return wanted.contains(QLatin1String(n)) ? QString::fromLatin1(n) : QString();
+            };
+            results += runFigures(stallFigures({ named("list100k_stall"), named("save100k_stall"),
+                                                 named("stats100k_stall") },
+                                               100000),
+                                  runs);
+        }
+        if (any({ "import50k", "import50k_empty", "import50k_replace", "import50k_stall",
+                  "import500k" })) {
+            // Into a copy of the small demo database.
             BenchTarget small = sqlite;
             small.sqliteFile = QDir(workDir).filePath(QStringLiteral("import.db"));
             for (const char *side : { "", "-wal", "-shm" })
                 QFile::remove(small.sqliteFile + QLatin1String(side));
             if (!QFile::copy(demoDatabase(workDir, 10000), small.sqliteFile))
                 throw std::runtime_error("cannot copy the demo database");
-            Tdbhouse importDb(QStringLiteral("benchimport"));
             ConnectionSettings ics = cs;
             ics.database = small.sqliteFile;
-            openDatabase(importDb, ics);
-            failures += runFigures(importFigures(&importDb, small, binDir), runs);
+            if (any({ "import50k" })) {
+                // The import operation alone, on a connection of its own.
+                Tdbhouse importDb(QStringLiteral("benchimport"));
+                openDatabase(importDb, ics);
+                results += runFigures(importFigures(&importDb, small, binDir), runs);
+            }
+            // The window works on the data module's connection.
+            openDatabase(db, ics);
+            const auto named = [&](const char *n) {
+                return wanted.contains(QLatin1String(n)) ? QString::fromLatin1(n) : QString();
+            };
+            results += runFigures(
+                importWindowFigures(small, binDir,
+                                    { named("import50k_empty"), named("import50k_replace"),
+                                      named("import50k_stall"), named("import500k") }),
+                runs);
+            openDatabase(db, cs);
         }
         if (any({ "historysave", "history100k" })) {
             BenchTarget history = sqlite;
             history.sqliteFile = historyDatabase(workDir, demoDatabase(workDir, 10000));
             ConnectionSettings hcs = cs;
             hcs.database = history.sqliteFile;
-            failures += runFigures(keep(historyFigures(history, hcs)), runs);
+            results += runFigures(keep(historyFigures(history, hcs)), runs);
         }
-        if (any({ "dashboard100k" }))
-            failures += runFigures(dashboardFigures(sqlite, binDir), runs);
-        if (any({ "startup" }))
-            failures += runFigures({ startupFigure(workDir, binDir, sqlite.sqliteFile) }, runs);
+        if (any({ "dashboard100k", "dashboard100k_start" }))
+            results += runFigures(keep(dashboardFigures(sqlite, binDir)), runs);
+        if (any({ "startup", "login" }))
+            results += runFigures(keep(startupFigures(workDir, binDir, sqlite.sqliteFile)), runs);
+        if (any({ "list1m", "stats1m" })) {
+            ConnectionSettings big = cs;
+            big.database = demoDatabase(workDir, 1000000);
+            openDatabase(db, big);
+            results += runFigures(
+                stallFigures({ wanted.contains(QLatin1String("list1m")) ? QStringLiteral("list1m")
+                                                                        : QString(),
+                               QString(),
+                               wanted.contains(QLatin1String("stats1m")) ? QStringLiteral("stats1m")
+                                                                         : QString() },
+                             1000000),
+                runs);
+            openDatabase(db, cs);
+        }
 
-        if (any({ "list100k_pg", "stats100k_pg", "import50k_pg", "historysave_pg" })) {
+        if (any({ "list100k_pg", "list100k_full_pg", "stats100k_pg", "import50k_pg",
+                  "historysave_pg" })) {
             const QString server = qEnvironmentVariable("HETONG_TEST_PG");
             if (server.isEmpty()) {
                 std::fprintf(
@@ -221,19 +289,27 @@ int main(int argc, char *argv[])
                 pcs.database = pg.pg->database;
                 pcs.user = pg.pg->user;
                 openDatabase(db, pcs);
-                if (any({ "list100k_pg" }))
-                    failures += runFigures(listFigures(pg, 100000), runs);
+                if (any({ "list100k_pg", "list100k_full_pg" }))
+                    results += runFigures(keep(listFigures(pg, 100000)), runs);
                 if (any({ "stats100k_pg" }))
-                    failures += runFigures(statsFigures(pg), runs);
+                    results += runFigures(statsFigures(pg), runs);
                 if (any({ "import50k_pg" }))
-                    failures += runFigures(importFigures(&db, pg, binDir), runs);
+                    results += runFigures(importFigures(&db, pg, binDir), runs);
                 if (any({ "historysave_pg" }))
-                    failures += runFigures(historyFigures(pg, pcs), runs);
+                    results += runFigures(historyFigures(pg, pcs), runs);
             }
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench: %s\n", e.what());
         return 1;
     }
-    return failures == 0 ? 0 : 1;
+    QStringList missed;
+    for (const FigureResult &r : results) {
+        if (!r.met)
+            missed << QStringLiteral("%1 (%2)").arg(r.name, r.why);
+    }
+    std::printf("BENCH SUMMARY %lld figures, %lld missed%s%s\n", qlonglong(results.size()),
+                qlonglong(missed.size()), missed.isEmpty() ? "" : ": ",
+                qPrintable(missed.join(QStringLiteral("; "))));
+    return missed.isEmpty() ? 0 : 1;
 }

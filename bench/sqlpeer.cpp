@@ -1,7 +1,10 @@
 #include "sqlpeer.h"
 
+#include "benchmark.h"
 #include "query.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -65,7 +68,118 @@ double timed(const QString &program, const QStringList &args, const QString &inp
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// One value for the C peer: its kind and its text.
+QByteArray peerValue(Backend backend, const QVariant &value, char *kind)
+{
+    const QVariant v = Query::toBindValue(backend, value);
+    if (v.isNull()) {
+        *kind = 'n';
+        return {};
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        *kind = 'd';
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        *kind = 'i';
+        return v.toString().toUtf8();
+    default:
+        *kind = 't';
+        return v.toString().toUtf8();
+    }
+}
+
+QList<PeerStatement> *g_recording = nullptr;
+
+void record(const Query &q)
+{
+    if (g_recording)
+        *g_recording << statementRun(q);
+}
+
 } // namespace
+
+PeerStatement statementRun(const Query &q)
+{
+    if (!q.isPaged())
+        return statementOf(&q);
+    // A page begins after the last row read (none for the first page).
+    PeerStatement s;
+    QHash<QString, QVariant> params;
+    s.sql = q.pageStatement(q.isOpen() && q.rowCount() > 0 ? q.rowCount() - 1 : -1, q.pageSize(),
+                            &params);
+    for (const QString &n : parameterNames(s.sql))
+        s.params.insert(n, params.value(n));
+    return s;
+}
+
+StatementRecorder::StatementRecorder()
+{
+    g_recording = &m_statements;
+    m_before = Query::setRunObserver(record);
+}
+
+StatementRecorder::~StatementRecorder()
+{
+    Query::setRunObserver(m_before);
+    g_recording = nullptr;
+}
+
+QByteArray peerScript(Backend backend, const QList<PeerStatement> &statements)
+{
+    static const QRegularExpression re(QStringLiteral("(?<!:):([A-Za-z_][A-Za-z0-9_]*)"));
+    QByteArray out = QByteArray::number(statements.size()) + '\n';
+    for (const PeerStatement &s : statements) {
+        QString sql = s.sql;
+        QStringList order; // PostgreSQL: $n is the n-th of these
+        if (backend == Backend::Postgres) {
+            QString numbered;
+            qsizetype from = 0;
+            for (auto it = re.globalMatch(s.sql); it.hasNext();) {
+                const auto m = it.next();
+                const QString n = m.captured(1).toLower();
+                if (!order.contains(n))
+                    order << n;
+                numbered += s.sql.mid(from, m.capturedStart() - from) + u'$'
+                    + QString::number(order.indexOf(n) + 1);
+                from = m.capturedEnd();
+            }
+            sql = numbered + s.sql.mid(from);
+        } else {
+            order = s.params.keys();
+        }
+        const QByteArray text = sql.toUtf8();
+        out += QByteArray::number(text.size()) + '\n' + text + '\n';
+        out += QByteArray::number(order.size()) + '\n';
+        for (const QString &n : order) {
+            char kind = 't';
+            const QByteArray value = peerValue(backend, s.params.value(n), &kind);
+            const QByteArray name = (u':' + n).toUtf8();
+            out += kind + QByteArray(" ") + QByteArray::number(name.size()) + ' '
+                + QByteArray::number(value.size()) + '\n' + name + value + '\n';
+        }
+    }
+    return out;
+}
+
+QList<double> runSqlPeer(const QStringList &connection, const QString &scriptFile, int runs)
+{
+    const QString program
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sql_peer"));
+    const QStringList lines
+        = runProgram(program, connection + QStringList { scriptFile, QString::number(runs) })
+              .split(u'\n', Qt::SkipEmptyParts);
+    QList<double> ms;
+    for (const QString &l : lines)
+        ms << l.toDouble();
+    if (ms.size() != runs)
+        throw std::runtime_error("the SQL peer gave no time for every run");
+    return ms;
+}
 
 PeerStatement statementOf(const Query *q)
 {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantHash>
 
+#include "connectionsettings.h"
+
 class Query;
 
 // A statement as the client ran it: its text and the values of its named
@@ -14,6 +16,23 @@ struct PeerStatement
     QVariantHash params;
 };
 PeerStatement statementOf(const Query *q);
+// The statement a query sends now: for a paged one, the page it reads next.
+PeerStatement statementRun(const Query &q);
+
+// Collects every statement the queries send while it lives.
+class StatementRecorder
+{
+public:
+    StatementRecorder();
+    ~StatementRecorder();
+    StatementRecorder(const StatementRecorder &) = delete;
+    StatementRecorder &operator=(const StatementRecorder &) = delete;
+    const QList<PeerStatement> &statements() const { return m_statements; }
+
+private:
+    QList<PeerStatement> m_statements;
+    void (*m_before)(const Query &) = nullptr;
+};
 
 // Where the PostgreSQL peer connects.
 struct PgTarget
@@ -35,6 +54,13 @@ QString psqlScript(const QList<PeerStatement> &statements);
 double runSqlite3(const QString &dbFile, const QString &scriptFile);
 double runPsql(const PgTarget &target, const QString &scriptFile);
 QStringList psqlArguments(const PgTarget &target);
+
+// The statements for the C peer (bench/peers/sql_peer.c), with the values
+// as the client binds them on backend.
+QByteArray peerScript(Backend backend, const QList<PeerStatement> &statements);
+// Runs the C peer: connection is {"sqlite", file} or {"pg", conninfo}; the
+// milliseconds of each of `runs` runs after a warm-up, over one connection.
+QList<double> runSqlPeer(const QStringList &connection, const QString &scriptFile, int runs);
 
 // Writes text to a file; throws on failure.
 void writeFile(const QString &fileName, const QByteArray &data);

@@ -1,6 +1,7 @@
 // Peer of the start-up figure: a minimal Qt Widgets program that starts the
-// way the client does (a maximised main window, and one second later a modal
-// dialog) and prints "login shown" once the dialog is on screen.
+// way the client does when timed (a maximised main window, and at once a
+// modal dialog, without the client's fixed delay before its login) and
+// prints "login shown" once the dialog is on screen.
 
 #include <QApplication>
 #include <QDialog>
@@ -38,7 +39,7 @@ int main(int argc, char *argv[])
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("peer"));
     window.showMaximized();
-    QTimer::singleShot(1000, &window, [&window] {
+    QTimer::singleShot(0, &window, [&window] {
         QDialog dialog(&window);
         dialog.setWindowTitle(QStringLiteral("login"));
         dialog.exec();
