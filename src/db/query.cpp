@@ -454,6 +454,20 @@ struct Query::Column
     }
 };
 
+struct Query::Result
+{
+    QStringList lines;
+    QHash<QString, QVariant> params;
+    QList<OrderTerm> order;
+    int pageSize = 0;
+    bool more = false;
+    bool open = false;
+    int rows = 0;
+    int row = 0;
+    std::vector<std::unique_ptr<Column>> columns;
+    QHash<QString, int> columnByName;
+};
+
 Query::Query(Tdbhouse *db, const QString &name)
     : QObject(db)
     , m_db(db)
@@ -801,6 +815,49 @@ void Query::fail(QSqlQuery &q) const
     const QString text = m_db->errorText(q.lastError());
     m_db->keepFailedStatement(std::move(q));
     throw DbError(text);
+}
+
+std::shared_ptr<Query::Result> Query::takeResult()
+{
+    auto r = std::make_shared<Result>();
+    r->lines = std::exchange(m_lines, {});
+    r->params = std::exchange(m_params, {});
+    r->order = std::exchange(m_order, {});
+    r->pageSize = std::exchange(m_pageSize, 0);
+    r->more = m_more;
+    r->open = m_open;
+    r->rows = m_rows;
+    r->row = m_row;
+    r->columns = std::move(m_columns);
+    r->columnByName = std::move(m_columnByName);
+    m_columns.clear();
+    m_columnByName.clear();
+    if (r->open) {
+        Q_EMIT aboutToReset();
+        discard();
+        Q_EMIT reset();
+    } else {
+        discard();
+    }
+    return r;
+}
+
+void Query::adoptResult(Result &result)
+{
+    Q_EMIT aboutToReset();
+    m_lines = std::exchange(result.lines, {});
+    m_params = std::exchange(result.params, {});
+    m_order = std::exchange(result.order, {});
+    m_pageSize = std::exchange(result.pageSize, 0);
+    m_more = std::exchange(result.more, false);
+    m_open = std::exchange(result.open, false);
+    m_rows = std::exchange(result.rows, 0);
+    m_row = std::exchange(result.row, 0);
+    m_columns = std::move(result.columns);
+    m_columnByName = std::exchange(result.columnByName, {});
+    result.columns.clear();
+    Q_EMIT reset();
+    Q_EMIT currentRowChanged(m_row);
 }
 
 void Query::setRow(int row)

@@ -106,6 +106,19 @@ public:
     using RunObserver = void (*)(const Query &query);
     static RunObserver setRunObserver(RunObserver observer);
 
+    // An open result apart from any query: its rows and current row, with
+    // the statement and parameters (and paging) that read it.
+    struct Result;
+    // Moves the result out of this query, which is left closed (as prepare()
+    // leaves it: without statement). Made in one thread, a result may be
+    // taken over in another, once the query it came from is done with.
+    std::shared_ptr<Result> takeResult();
+    // Shows a result taken from another query (on the same database, perhaps
+    // read on a connection of its own) in one step, as open() shows the rows
+    // it reads: the models see one reset. Further pages are read on this
+    // query's connection. The result is left empty.
+    void adoptResult(Result &result);
+
     // Moves to the first row whose column begins with prefix, ignoring letter
     // case; returns whether one was found (the row stays when not). A paged
     // result reads its pages until one is found.

@@ -1,5 +1,7 @@
 #include "tformyskcx.h"
 
+#include "application.h"
+#include "backgroundreader.h"
 #include "datefield.h"
 #include "enterkeys.h"
 #include "gridbinder.h"
@@ -93,6 +95,8 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     , m_byBuyer(new QRadioButton(QStringLiteral("按客户排序")))
     , m_owed(new QTableView)
     , m_receipts(new QTableView)
+    , m_owedReader(new BackgroundReader(QStringLiteral("owed"), this))
+    , m_receiptReader(new BackgroundReader(QStringLiteral("receipts"), this))
 {
     setObjectName(QStringLiteral("TFormyskcx"));
     // Its own name keeps the receipt grid's column widths apart from the other grid's.
@@ -174,10 +178,18 @@ TFormyskcx::TFormyskcx(QWidget *parent)
     const QDate today = QDate::currentDate();
     m_from->setText(TextFormat::date(today.addDays(-30)));
     m_to->setText(TextFormat::date(today));
+
+    connect(m_owedReader, &BackgroundReader::failed, this,
+            [this](const QString &message) { readFailed(m_owedTotal, message); });
+    connect(m_receiptReader, &BackgroundReader::failed, this,
+            [this](const QString &message) { readFailed(m_receiptTotal, message); });
 }
 
 TFormyskcx::~TFormyskcx()
 {
+    // A running read is stopped before the lists it would fill are closed.
+    delete m_owedReader;
+    delete m_receiptReader;
     if (Tdbhouse *db = Tdbhouse::instance()) {
         db->qzqk->close();
         db->qhkmx->close();
@@ -226,12 +238,21 @@ void TFormyskcx::showEvent(QShowEvent *event)
 
 void TFormyskcx::countOwed()
 {
-    runCommand(this, [this] {
-        m_owedModel->setTotals({});
+    Tdbhouse *db = Tdbhouse::instance();
+    m_owedModel->setTotals({});
+    db->qzqk->close();
+    m_owedTotal->setText(QStringLiteral("正在读取…"));
+    const QString buyer = m_owedBuyer->text();
+    m_owedReader->read(db->settings(), [this, buyer](Tdbhouse *own) -> std::function<void()> {
         const ReceivablesQueries::OwedTotals owed
-            = ReceivablesQueries::openOwedPerBuyer(Tdbhouse::instance(), m_owedBuyer->text());
-        m_owedModel->setTotals(owed.perBuyer);
-        m_owedTotal->setText(TextFormat::decimal(owed.total));
+            = ReceivablesQueries::openOwedPerBuyer(own, buyer);
+        const std::shared_ptr<Query::Result> rows = own->qzqk->takeResult();
+        return [this, owed, rows] {
+            m_owedModel->setTotals(owed.perBuyer);
+            Tdbhouse::instance()->qzqk->adoptResult(*rows);
+            m_owedTotal->setText(TextFormat::decimal(owed.total));
+            Q_EMIT readDone();
+        };
     });
 }
 
@@ -248,10 +269,31 @@ bool TFormyskcx::queryReceipts()
         Prompter::instance()->warn(message, this);
         return false;
     }
-    return runCommand(this, [&] {
-        const double sum = ReceivablesQueries::openReceipts(Tdbhouse::instance(), f);
-        m_receiptTotal->setText(TextFormat::decimal(sum));
+    Tdbhouse *db = Tdbhouse::instance();
+    db->qhkmx->close();
+    m_receiptTotal->setText(QStringLiteral("正在读取…"));
+    m_receiptReader->read(db->settings(), [this, f](Tdbhouse *own) -> std::function<void()> {
+        const double sum = ReceivablesQueries::openReceipts(own, f);
+        const std::shared_ptr<Query::Result> rows = own->qhkmx->takeResult();
+        return [this, sum, rows] {
+            Tdbhouse::instance()->qhkmx->adoptResult(*rows);
+            m_receiptTotal->setText(TextFormat::decimal(sum));
+            Q_EMIT readDone();
+        };
     });
+    return true;
+}
+
+bool TFormyskcx::isReading() const
+{
+    return m_owedReader->isReading() || m_receiptReader->isReading();
+}
+
+void TFormyskcx::readFailed(QLabel *total, const QString &message)
+{
+    total->setText(TextFormat::decimal(0));
+    Application::reportError(message, this);
+    Q_EMIT readDone();
 }
 
 void TFormyskcx::exportOwed()

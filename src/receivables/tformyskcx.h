@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class BackgroundReader;
 class DateField;
 class OwedModel;
 class QLabel;
@@ -41,19 +42,31 @@ public:
     // A button of a page (0: owed per buyer, 1: receipts).
     QPushButton *button(const QString &text, int page) const;
 
+    // The lists are read beside the window (see BackgroundReader): while a
+    // page reads, its grid is empty and its total says so; its button asks
+    // again, the newer read replacing the running one. A read that fails is
+    // reported and leaves its page empty.
     // "统计": owed per buyer and the grand total.
     void countOwed();
     // "查询": the receipts and their sum. A date condition that is no date is
-    // reported and nothing changes; returns false then.
+    // reported at once and nothing changes; returns false then.
     bool queryReceipts();
+    // Whether either page is reading.
+    bool isReading() const;
     void exportOwed();
     void exportReceipts();
+
+Q_SIGNALS:
+    // A page's read has ended: its list and total are shown, or its failure
+    // reported.
+    void readDone();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     QStatusBar *totalBar(const QString &caption, QLabel **value);
+    void readFailed(QLabel *total, const QString &message);
 
     QTabWidget *m_pages;
     QLineEdit *m_owedBuyer;
@@ -67,5 +80,7 @@ private:
     QTableView *m_receipts;
     QLabel *m_owedTotal = nullptr;
     QLabel *m_receiptTotal = nullptr;
+    BackgroundReader *m_owedReader;
+    BackgroundReader *m_receiptReader;
     bool m_shown = false;
 };

@@ -1,19 +1,14 @@
 #pragma once
 
+#include "backgroundreader.h"
 #include "connectionsettings.h"
 #include "homefigures.h"
 
 #include <QObject>
 
-#include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
-
-// Reads the home screen's figures on a thread of its own, with a connection
-// of its own, so that the window stays responsive however large the
-// database. One read runs at a time; a read asked for while one runs starts
-// when it ends, and only the figures of the newest read are delivered.
+// Reads the home screen's figures beside the window (see BackgroundReader),
+// so that the window stays responsive however large the database. Only the
+// figures of the newest read are delivered.
 class HomeReader : public QObject
 {
     Q_OBJECT
@@ -28,11 +23,9 @@ public:
     };
 
     explicit HomeReader(QObject *parent = nullptr);
-    // Stops a running read (its statement is cancelled) and waits for it.
-    ~HomeReader() override;
 
     void read(const Request &request);
-    bool isReading() const { return m_running; }
+    bool isReading() const { return m_reader.isReading(); }
 
 Q_SIGNALS:
     // In the thread of this object, for the newest read only.
@@ -40,13 +33,5 @@ Q_SIGNALS:
     void readFailed(const QString &message);
 
 private:
-    void startWorker(const Request &request);
-    void workerDone(const std::optional<HomeFigures> &figures, const QString &message);
-
-    std::thread m_worker;
-    bool m_running = false;
-    std::optional<Request> m_next;
-
-    std::mutex m_cancelMutex;
-    std::function<void()> m_cancel; // set while the worker's connection is open
+    BackgroundReader m_reader;
 };

@@ -352,6 +352,49 @@ private Q_SLOTS:
         QCOMPARE(q->row(), 2);
     }
 
+    // A result read on another connection moves to a query of this one in
+    // one step: the grid sees one reset, the query left behind is closed and
+    // without statement, and a paged result reads its further pages on its
+    // new query's connection.
+    void resultMovesToAnotherQuery()
+    {
+        for (int i = 1; i <= 5; ++i)
+            insertContract(QStringLiteral("2024%1").arg(i), QString::number(i),
+                           QStringLiteral("甲"), QDate(2024, 1, i), i);
+        std::shared_ptr<Query::Result> result;
+        {
+            Tdbhouse other(QStringLiteral("test-other"));
+            QString error;
+            QVERIFY2(other.openConnection(m_db->settings(), &error), qPrintable(error));
+            Query *from = other.qhtcx;
+            from->prepare(QStringLiteral("select * from h_htb where zje> :zje "));
+            from->setParam(QStringLiteral("zje"), 0.0);
+            from->setPaging({ { QStringLiteral("zddjh"), QStringLiteral("zddjh") } }, 2);
+            from->open();
+            QCOMPARE(from->rowCount(), 2);
+            result = from->takeResult();
+            QVERIFY(!from->isOpen());
+            QVERIFY(from->sql().isEmpty());
+            QCOMPARE(from->columnIndex(QStringLiteral("zddjh")), -1);
+        }
+        Query *to = m_db->qhtcx;
+        QueryModel *m = m_db->qhtcx_s;
+        m->setColumns({ { QStringLiteral("zddjh"), QStringLiteral("自动单号") } });
+        QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+        to->adoptResult(*result);
+        QCOMPARE(resets.count(), 1);
+        QVERIFY(to->isOpen());
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(to->text(QStringLiteral("zddjh")), QStringLiteral("20241"));
+        QCOMPARE(to->param(QStringLiteral("zje")).toDouble(), 0.0);
+        QVERIFY(to->canFetchMore());
+        to->fetchAll();
+        QStringList numbers;
+        for (int r = 0; r < to->rowCount(); ++r)
+            numbers << to->textAt(r, to->columnIndex(QStringLiteral("zddjh")));
+        QCOMPARE(numbers, QStringList({ "20241", "20242", "20243", "20244", "20245" }));
+    }
+
     void failureWithoutTransactionKeepsFirstStatement()
     {
         insertContract(QStringLiteral("A1"), QStringLiteral("HT-1"), QStringLiteral("甲"),

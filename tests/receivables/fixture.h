@@ -4,7 +4,9 @@
 #include "tdbhouse.h"
 #include "testdb.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -126,6 +128,16 @@ public:
         const QStringList list = columnOf(q, column);
         q->close();
         return list;
+    }
+
+    // Waits until a window that reads beside itself (isReading()) has shown
+    // what it read; false when it still reads after a long while.
+    template<typename Window> static bool readEnded(const Window *w)
+    {
+        const QDeadlineTimer deadline(30000);
+        while (w->isReading() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return !w->isReading();
     }
 
     static QStringList columnOf(Query *q, const QString &column)

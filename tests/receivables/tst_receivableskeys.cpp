@@ -114,9 +114,11 @@ private Q_SLOTS:
             : condition == QLatin1String("to")                ? target(w.toField())
                                                               : w.byBuyerChoice();
         f->setFocus(Qt::TabFocusReason);
+        QVERIFY(readEnded(&w));
         QSignalSpy owed(db->qzqk, &Query::reset);
         QSignalSpy receipts(db->qhkmx, &Query::reset);
         QTest::keyClick(f, Qt::Key_Return);
+        QVERIFY(readEnded(&w));
         QCOMPARE(owed.count() > 0, page == 0);
         QCOMPARE(receipts.count() > 0, page == 1);
     }

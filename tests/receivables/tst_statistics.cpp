@@ -1,18 +1,26 @@
 #include "datefield.h"
 #include "fixture.h"
 #include "gridexport.h"
+#include "receivablesqueries.h"
 #include "scriptedprompter.h"
 #include "textformat.h"
 #include "tformyskcx.h"
 #include "workbookreader.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 // Receivables statistics: what each buyer owes, and the receipts of a period
 // with their sum.
@@ -28,6 +36,54 @@ class TestStatistics : public QObject, private ReceivablesFixture
     {
         return QDateTime(QDate::currentDate().addDays(offset), QTime(hour, 0));
     }
+
+    // Another session holding the contracts and receipts locked on
+    // PostgreSQL, so that a read waits. Whatever happens, the session is
+    // ended after a while (from a thread, as a read that is not stopped
+    // blocks this one), so such a read fails the test instead of hanging it.
+    class TablesLocked
+    {
+    public:
+        explicit TablesLocked(const ConnectionSettings &settings)
+            : m_locker(QStringLiteral("statistics-locker"))
+        {
+            QString error;
+            if (!m_locker.openConnection(settings, &error))
+                qFatal("%s", qPrintable(error));
+            QSqlQuery lock(m_locker.connection());
+            if (!lock.exec(QStringLiteral("begin"))
+                || !lock.exec(QStringLiteral("lock table h_htb, h_hkb in access exclusive mode"))
+                || !lock.exec(QStringLiteral("select pg_backend_pid()")) || !lock.next())
+                qFatal("%s", qPrintable(lock.lastError().text()));
+            const int pid = lock.value(0).toInt();
+            m_safety = std::thread([this, settings, pid] {
+                for (int i = 0; i < 300 && !m_done; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (m_done)
+                    return;
+                m_released = true;
+                Tdbhouse killer(QStringLiteral("statistics-killer"));
+                QString ignored;
+                if (killer.openConnection(settings, &ignored))
+                    QSqlQuery(killer.connection())
+                        .exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+            });
+        }
+        ~TablesLocked()
+        {
+            m_done = true;
+            m_safety.join();
+        }
+        bool release() { return QSqlQuery(m_locker.connection()).exec(QStringLiteral("rollback")); }
+        // Whether the safety thread had to end the session.
+        bool forced() const { return m_released; }
+
+    private:
+        Tdbhouse m_locker;
+        std::atomic<bool> m_done = false;
+        std::atomic<bool> m_released = false;
+        std::thread m_safety;
+    };
 
     const QString beijing = QStringLiteral("北京华信电器有限公司");
     const QString branch = QStringLiteral("北京华信电器有限公司天津分公司");
@@ -45,6 +101,13 @@ class TestStatistics : public QObject, private ReceivablesFixture
         for (int r = 0; r < m->rowCount(); ++r)
             rows << m->index(r, 0).data().toString() + u'=' + m->index(r, 1).data().toString();
         return rows;
+    }
+
+    // Clicks a page's button and waits until the page shows what it read.
+    void press(const QString &text, int page)
+    {
+        m_window->button(text, page)->click();
+        QVERIFY(readEnded(m_window.get()));
     }
 
 private Q_SLOTS:
@@ -68,6 +131,7 @@ private Q_SLOTS:
         m_window->setAttribute(Qt::WA_DeleteOnClose, false);
         m_window->resize(1200, 700);
         m_window->show();
+        QVERIFY(readEnded(m_window.get()));
     }
     void cleanup()
     {
@@ -114,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QString, total);
         m_window->owedBuyerField()->setText(buyer);
-        m_window->button(QStringLiteral("统计"), 0)->click();
+        press(QStringLiteral("统计"), 0);
         QCOMPARE(owedRows(), rows);
         QCOMPARE(m_window->owedTotalText(), total);
     }
@@ -147,7 +211,7 @@ private Q_SLOTS:
         addReceipt(QStringLiteral("R8"), QStringLiteral("HT-102"), QStringLiteral("acme贸易"), 2,
                    at(0));
         m_window->owedBuyerField()->setText(buyer);
-        m_window->button(QStringLiteral("统计"), 0)->click();
+        press(QStringLiteral("统计"), 0);
         QCOMPARE(owedRows(), owed);
 
         m_window->pages()->setCurrentIndex(1);
@@ -155,7 +219,7 @@ private Q_SLOTS:
         m_window->fromField()->setText(day(0));
         m_window->toField()->setText(QString());
         m_window->byBuyerChoice()->setChecked(true);
-        m_window->button(QStringLiteral("查询"), 1)->click();
+        press(QStringLiteral("查询"), 1);
         QCOMPARE(columnOf(db->qhkmx, QStringLiteral("zddh")), receipts);
     }
 
@@ -202,7 +266,7 @@ private Q_SLOTS:
         m_window->fromField()->setText(from);
         m_window->toField()->setText(to);
         m_window->byBuyerChoice()->setChecked(byBuyer);
-        m_window->button(QStringLiteral("查询"), 1)->click();
+        press(QStringLiteral("查询"), 1);
         QCOMPARE(columnOf(db->qhkmx, QStringLiteral("zddh")), listed);
         QCOMPARE(m_window->receiptTotalText(), sum);
         QVERIFY(m_prompter->messages.isEmpty());
@@ -220,13 +284,13 @@ private Q_SLOTS:
             addReceipt(QStringLiteral("R-%1").arg(100 + i), htbh, buyer, 99.99, at(0));
         }
         m_window->owedBuyerField()->setText(QStringLiteral("精诚"));
-        m_window->button(QStringLiteral("统计"), 0)->click();
+        press(QStringLiteral("统计"), 0);
         QCOMPARE(owedRows(), QStringList { buyer + QStringLiteral("=4999.5") });
         QCOMPARE(m_window->owedTotalText(), QStringLiteral("4999.5"));
 
         m_window->pages()->setCurrentIndex(1);
         m_window->receiptBuyerField()->setText(QStringLiteral("精诚"));
-        m_window->button(QStringLiteral("查询"), 1)->click();
+        press(QStringLiteral("查询"), 1);
         QCOMPARE(db->qhkmx->rowCount(), 50);
         QCOMPARE(m_window->receiptTotalText(), QStringLiteral("4999.5"));
 
@@ -241,16 +305,161 @@ private Q_SLOTS:
         QCOMPARE(owed.row(1), QStringList({ buyer, "4999.5" }));
     }
 
+    // A date condition that is no date is refused at once: no read starts,
+    // and the list and sum shown stay.
     void badDate()
     {
-        m_window->button(QStringLiteral("查询"), 1)->click();
+        press(QStringLiteral("查询"), 1);
         m_window->fromField()->setText(QStringLiteral("昨天"));
         m_window->button(QStringLiteral("查询"), 1)->click();
+        QVERIFY(!m_window->isReading());
         QCOMPARE(m_prompter->messages,
                  QStringList { QStringLiteral(
                      "还款日期从“昨天”不是有效的日期，请按 2024-03-05 的格式输入！") });
         QCOMPARE(columnOf(db->qhkmx, QStringLiteral("zddh")), QStringList({ "R2", "R3", "R4" }));
         QCOMPARE(m_window->receiptTotalText(), QStringLiteral("900"));
+    }
+
+    // What the window shows, read on its own connection, is what the
+    // statements give on the window's connection: the rows, and the exact
+    // totals (the fifty contracts of 99.99 make 4999.5 where adding in
+    // floating point does not).
+    void readsWhatTheStatementsGive_data()
+    {
+        QTest::addColumn<QString>("buyer");
+        QTest::newRow("everyone") << "";
+        QTest::newRow("part of a name") << "华信";
+        QTest::newRow("inexact in floating point") << "精诚";
+    }
+    void readsWhatTheStatementsGive()
+    {
+        QFETCH(QString, buyer);
+        const QString jingcheng = QStringLiteral("杭州精诚机电有限公司");
+        for (int i = 0; i < 50; ++i) {
+            const QString htbh = QStringLiteral("HJ-%1").arg(100 + i);
+            addContract(htbh, jingcheng, 99.99, 0);
+            addReceipt(QStringLiteral("R-%1").arg(100 + i), htbh, jingcheng, 99.99, at(0));
+        }
+        m_window->owedBuyerField()->setText(buyer);
+        press(QStringLiteral("统计"), 0);
+        m_window->pages()->setCurrentIndex(1);
+        m_window->receiptBuyerField()->setText(buyer);
+        m_window->fromField()->setText(QString());
+        press(QStringLiteral("查询"), 1);
+        const QStringList owedShown = owedRows();
+        const QString owedTotalShown = m_window->owedTotalText();
+        const QStringList receiptsShown = columnOf(db->qhkmx, QStringLiteral("zddh"));
+        const QString receiptTotalShown = m_window->receiptTotalText();
+        QVERIFY(!owedShown.isEmpty());
+        QVERIFY(!receiptsShown.isEmpty());
+
+        const ReceivablesQueries::OwedTotals owed
+            = ReceivablesQueries::openOwedPerBuyer(db.get(), buyer);
+        QStringList owedRead;
+        for (int r = 0; r < db->qzqk->rowCount(); ++r) {
+            const QString name = db->qzqk->textAt(r, db->qzqk->columnIndex(QStringLiteral("khmc")));
+            owedRead << name + u'=' + TextFormat::decimal(owed.perBuyer.value(name));
+        }
+        QCOMPARE(owedShown, owedRead);
+        QCOMPARE(owedTotalShown, TextFormat::decimal(owed.total));
+        ReceivablesQueries::ReceiptFilter f;
+        f.buyer = buyer;
+        f.to = QDate::currentDate();
+        const double sum = ReceivablesQueries::openReceipts(db.get(), f);
+        QCOMPARE(receiptsShown, columnOf(db->qhkmx, QStringLiteral("zddh")));
+        QCOMPARE(receiptTotalShown, TextFormat::decimal(sum));
+        if (buyer == QLatin1String("精诚"))
+            QCOMPARE(owedTotalShown, QStringLiteral("4999.5"));
+    }
+
+    // A second request while one reads replaces it: only the newest result
+    // is shown, once. While a read waits for a lock, the page says it reads
+    // and its conditions take typing.
+    void newestRequestWins_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("asked at once") << false;
+        QTest::newRow("first read waits for a lock") << true;
+    }
+    void newestRequestWins()
+    {
+        QFETCH(bool, blocked);
+        if (blocked && db->backend() != Backend::Postgres)
+            QSKIP("an SQLite reader is never blocked by a lock");
+        std::unique_ptr<TablesLocked> lock;
+        if (blocked)
+            lock = std::make_unique<TablesLocked>(db->settings());
+        QSignalSpy done(m_window.get(), &TFormyskcx::readDone);
+        m_window->owedBuyerField()->setText(QStringLiteral("恒通"));
+        m_window->button(QStringLiteral("统计"), 0)->click();
+        QVERIFY(m_window->isReading());
+        QCOMPARE(m_window->owedTotalText(), QStringLiteral("正在读取…"));
+        QCOMPARE(m_window->owedGrid()->model()->rowCount(), 0);
+        if (blocked) {
+            QTest::qWait(300);
+            QVERIFY(m_window->isReading());
+            QTest::keyClicks(m_window->owedBuyerField(), QStringLiteral("xyz"));
+            QCOMPARE(m_window->owedBuyerField()->text(), QStringLiteral("恒通xyz"));
+        }
+        m_window->owedBuyerField()->setText(QStringLiteral("华信"));
+        m_window->button(QStringLiteral("统计"), 0)->click();
+        if (blocked) {
+            QTest::qWait(300);
+            QVERIFY(m_window->isReading());
+            QVERIFY(lock->release());
+        }
+        QVERIFY(readEnded(m_window.get()));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(
+            owedRows(),
+            QStringList({ beijing + QStringLiteral("=500"), branch + QStringLiteral("=120.5") }));
+        QCOMPARE(m_window->owedTotalText(), QStringLiteral("620.5"));
+        QVERIFY(m_prompter->messages.isEmpty());
+        if (lock)
+            QVERIFY(!lock->forced());
+    }
+
+    // Closing the window while its read waits for a lock stops the read
+    // instead of waiting for the lock.
+    void closingStopsTheRead_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("owed") << 0;
+        QTest::newRow("receipts") << 1;
+    }
+    void closingStopsTheRead()
+    {
+        QFETCH(int, page);
+        if (db->backend() != Backend::Postgres)
+            QSKIP("an SQLite reader is never blocked by a lock");
+        TablesLocked lock(db->settings());
+        m_window->pages()->setCurrentIndex(page);
+        m_window->button(page == 0 ? QStringLiteral("统计") : QStringLiteral("查询"), page)
+            ->click();
+        QTest::qWait(300);
+        QVERIFY(m_window->isReading());
+        QCOMPARE(page == 0 ? m_window->owedTotalText() : m_window->receiptTotalText(),
+                 QStringLiteral("正在读取…"));
+        m_window.reset();
+        QVERIFY(!lock.forced());
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    // A read that fails is reported; its page shows nothing rather than
+    // part of it.
+    void failedRead()
+    {
+        press(QStringLiteral("统计"), 0);
+        QVERIFY(m_window->owedGrid()->model()->rowCount() > 0);
+        QVERIFY(QSqlQuery(db->connection()).exec(QStringLiteral("drop table h_hkb")));
+        m_window->pages()->setCurrentIndex(1);
+        press(QStringLiteral("查询"), 1);
+        QCOMPARE(m_prompter->messages.size(), 1);
+        QVERIFY(!db->qhkmx->isOpen());
+        QCOMPARE(m_window->receiptGrid()->model()->rowCount(), 0);
+        QCOMPARE(m_window->receiptTotalText(), QStringLiteral("0"));
+        // The other page keeps what it shows.
+        QCOMPARE(m_window->owedTotalText(), QStringLiteral("820.5"));
     }
 
     // Each page exports its own list, as its grid shows it.
@@ -265,7 +474,7 @@ private Q_SLOTS:
         // An empty list asks nothing.
         m_window->button(QStringLiteral("导出Excel"), 1)->click();
         QCOMPARE(m_prompter->fileCaptions.size(), 1);
-        m_window->button(QStringLiteral("查询"), 1)->click();
+        press(QStringLiteral("查询"), 1);
         m_window->button(QStringLiteral("导出Excel"), 1)->click();
         GridExport::setOpener({});
 

@@ -1,0 +1,121 @@
+#include "backgroundreader.h"
+
+#include "dberror.h"
+#include "tdbhouse.h"
+
+#include <chrono>
+
+BackgroundReader::BackgroundReader(const QString &name, QObject *parent)
+    : QObject(parent)
+    , m_name(name)
+{
+}
+
+BackgroundReader::~BackgroundReader()
+{
+    // A cancel that comes between two statements of a read misses them both:
+    // it is repeated until the worker has ended.
+    std::unique_lock lock(m_mutex);
+    while (!m_finished) {
+        m_stop = true;
+        if (m_cancel)
+            m_cancel();
+        m_ended.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    lock.unlock();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void BackgroundReader::read(const ConnectionSettings &connection, const Work &work)
+{
+    const Job job { connection, work };
+    if (m_running) {
+        const bool waiting = m_next.has_value();
+        m_next = job;
+        if (!waiting)
+            stopRunning();
+        return;
+    }
+    startWorker(job);
+}
+
+void BackgroundReader::stopRunning()
+{
+    const std::lock_guard lock(m_mutex);
+    m_stop = true;
+    if (m_cancel)
+        m_cancel();
+}
+
+void BackgroundReader::startWorker(const Job &job)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_running = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = false;
+        m_finished = false;
+    }
+    m_worker = std::thread([this, job] {
+        // One read at a time: the connection's name is the reader's own.
+        const QString name
+            = QStringLiteral("%1-%2").arg(m_name).arg(reinterpret_cast<quintptr>(this), 0, 16);
+        std::function<void()> deliver;
+        bool ok = false;
+        QString message;
+        {
+            Tdbhouse db(name);
+            ConnectionSettings settings = job.connection;
+            if (settings.backend == Backend::Sqlite)
+                settings.readOnly = true;
+            if (db.openConnection(settings, &message)) {
+                bool stopped;
+                {
+                    const std::lock_guard lock(m_mutex);
+                    stopped = m_stop;
+                    if (!stopped)
+                        m_cancel = db.canceller();
+                }
+                if (!stopped) {
+                    try {
+                        deliver = job.work(&db);
+                        ok = true;
+                    } catch (const DbError &e) {
+                        message = e.message();
+                    }
+                }
+                const std::lock_guard lock(m_mutex);
+                m_cancel = nullptr;
+            }
+        }
+        // The owner waits for this thread before it goes; an event still
+        // queued then is dropped with it.
+        QMetaObject::invokeMethod(
+            this, [this, ok, deliver, message] { workerDone(ok, deliver, message); },
+            Qt::QueuedConnection);
+        const std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_ended.notify_all();
+    });
+}
+
+void BackgroundReader::workerDone(bool ok,
+                                  const std::function<void()> &deliver,
+                                  const QString &message)
+{
+    if (m_next) {
+        const Job next = *m_next;
+        m_next.reset();
+        startWorker(next);
+        return;
+    }
+    m_running = false;
+    // A read stopped before it began is always followed by another, or its
+    // reader is gone.
+    if (!ok)
+        Q_EMIT failed(message);
+    else if (deliver)
+        deliver();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "connectionsettings.h"
+
+#include <QObject>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class Tdbhouse;
+
+// Runs a window's reads on a thread of its own, each read on a connection of
+// its own (read-only on SQLite, so it never takes the writer's lock), so that
+// the window stays responsive however long a read takes. One read runs at a
+// time: a read asked for while one runs stops that one (its statement is
+// cancelled) and starts once it has ended, and only the newest read's outcome
+// is delivered. Deleting the reader stops a running read and waits for it.
+class BackgroundReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a read does, in the reader's thread on the reader's connection;
+    // throws DbError when it fails. It returns what is then done with what it
+    // read in the reader's own thread (the window's): it must not touch the
+    // window itself, only capture what the returned function needs.
+    using Work = std::function<std::function<void()>(Tdbhouse *db)>;
+
+    // name is the beginning of the connection's name.
+    explicit BackgroundReader(const QString &name, QObject *parent = nullptr);
+    ~BackgroundReader() override;
+
+    void read(const ConnectionSettings &connection, const Work &work);
+    // From read() until the newest read's outcome has been delivered.
+    bool isReading() const { return m_running; }
+
+Q_SIGNALS:
+    // The newest read failed (its connection did not open or its work threw):
+    // the error's text.
+    void failed(const QString &message);
+
+private:
+    struct Job
+    {
+        ConnectionSettings connection;
+        Work work;
+    };
+    void startWorker(const Job &job);
+    void workerDone(bool ok, const std::function<void()> &deliver, const QString &message);
+    // Cancels the running statement; a read whose connection is not open yet
+    // does not begin.
+    void stopRunning();
+
+    QString m_name;
+    std::thread m_worker;
+    bool m_running = false;
+    std::optional<Job> m_next;
+
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    std::function<void()> m_cancel; // set while the worker reads
+    bool m_stop = false;
+    bool m_finished = true;
+};
