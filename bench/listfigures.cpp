@@ -141,11 +141,12 @@ struct StatsState
 
     void clear() { dropList(Tdbhouse::instance()->qzqk); }
     void click() { window->button(QStringLiteral("统计"), 0)->click(); }
-    // The statistics are shown: rows in the grid and their total. (Should
-    // 统计 go on in the background, this becomes the signal of its end.)
+    // The statistics are shown: the read (on the window's reader thread) has
+    // ended, the grid has rows and their total.
     bool shown() const
     {
-        return window->owedGrid()->model()->rowCount() > 0 && !window->owedTotalText().isEmpty();
+        return !window->isReading() && window->owedGrid()->model()->rowCount() > 0
+            && !window->owedTotalText().isEmpty();
     }
 
     double run()
@@ -154,6 +155,10 @@ struct StatsState
         QElapsedTimer t;
         t.start();
         click();
+        // The recorder sees the reader's statements on its thread; nothing
+        // runs on this one meanwhile.
+        while (window->isReading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         settle();
         const double ms = msSince(t);
         if (!shown())
@@ -195,7 +200,7 @@ struct SaveState
         const ContractStore::SaveResult result = ContractStore::save(db, r, *TGlobal::instance());
         if (!result.saved)
             throw std::runtime_error(result.message.toStdString());
-        list.window->showStored({ { QStringLiteral("zddjh"), zddjh } });
+        list.window->showChanged(r.loadedIid, zddjh);
     }
 
     bool refreshed() const

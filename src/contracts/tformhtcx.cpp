@@ -180,6 +180,12 @@ void TFormhtcx::open(const ContractQueries::ListFilter &filter)
     showFigures();
 }
 
+void TFormhtcx::showChanged(qint64 iid, const QString &zddjh)
+{
+    if (!putBack(iid, zddjh))
+        showStored({ { QStringLiteral("zddjh"), zddjh } });
+}
+
 void TFormhtcx::showFigures()
 {
     m_status->setFigures(m_figures.count, m_figures.total);
@@ -229,7 +235,9 @@ void TFormhtcx::runEditor(TFormxzhtr *editor, qint64 changed)
     // the save. A new contract has its place in the list's order, which
     // only the list read again shows.
     connect(editor, &TFormxzhtr::saved, this, [this, changed](const QString &zddjh) {
-        if (!changed || !putBack(changed, zddjh))
+        if (changed)
+            showChanged(changed, zddjh);
+        else
             showStored({ { QStringLiteral("zddjh"), zddjh } });
     });
     editor->exec();

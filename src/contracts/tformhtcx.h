@@ -43,6 +43,10 @@ public:
     // condition that is no date is reported and nothing changes; returns
     // false then.
     bool runQuery();
+    // What the list does after its editor stored a change of the contract
+    // that had the identity: the row takes the stored contract (putBack),
+    // or else the list is read again and stands on it.
+    void showChanged(qint64 iid, const QString &zddjh);
     void newContract();
     void changeContract();
     void deleteContract();
