@@ -2,6 +2,7 @@
 
 #include "contractfields.h"
 #include "contractstore.h"
+#include "editorsave.h"
 #include "query.h"
 #include "recordcountbar.h"
 #include "session.h"
@@ -57,19 +58,7 @@ struct SaveState
     // its buyer's address changed (each save to another one).
     double save(Tdbhouse *on)
     {
-        Query q(on, QStringLiteral("bench_load"));
-        q.prepare(QStringLiteral("select * from h_htb where zddjh= :zddjh "));
-        q.setParam(QStringLiteral("zddjh"), zddjh);
-        q.open();
-        ContractStore::SaveRequest r;
-        r.fields = ContractFields::fromRow(q);
-        r.mode = ContractStore::Mode::Change;
-        r.loadedIid = q.whole(QStringLiteral("iid"));
-        r.loadedDeposit = r.fields.djje;
-        r.operatorCode = session().operatorCode;
-        r.userId = QStringLiteral("001");
-        r.fields.khdz = QStringLiteral("北京市朝阳区建国路%1号").arg(++saves);
-        q.close();
+        const ContractStore::SaveRequest r = editorSave(on, zddjh, ++saves);
         QElapsedTimer t;
         t.start();
         const ContractStore::SaveResult result = ContractStore::save(on, r, *settings);

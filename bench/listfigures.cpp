@@ -3,6 +3,7 @@
 #include "contractfields.h"
 #include "contractstore.h"
 #include "datefield.h"
+#include "editorsave.h"
 #include "query.h"
 #include "session.h"
 #include "stall.h"
@@ -184,19 +185,7 @@ struct SaveState
     void saveAndRefresh()
     {
         Tdbhouse *db = Tdbhouse::instance();
-        Query q(db, QStringLiteral("bench_load"));
-        q.prepare(QStringLiteral("select * from h_htb where zddjh= :zddjh "));
-        q.setParam(QStringLiteral("zddjh"), zddjh);
-        q.open();
-        ContractStore::SaveRequest r;
-        r.fields = ContractFields::fromRow(q);
-        r.mode = ContractStore::Mode::Change;
-        r.loadedIid = q.whole(QStringLiteral("iid"));
-        r.loadedDeposit = r.fields.djje;
-        r.operatorCode = session().operatorCode;
-        r.userId = QStringLiteral("001");
-        r.fields.khdz = QStringLiteral("北京市朝阳区建国路%1号").arg(++saves);
-        q.close();
+        const ContractStore::SaveRequest r = editorSave(db, zddjh, ++saves);
         const ContractStore::SaveResult result = ContractStore::save(db, r, *TGlobal::instance());
         if (!result.saved)
             throw std::runtime_error(result.message.toStdString());
