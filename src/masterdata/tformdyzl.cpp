@@ -4,6 +4,7 @@
 #include "goodsimport.h"
 #include "goodsstore.h"
 #include "prompter.h"
+#include "query.h"
 #include "screencentre.h"
 #include "shippedfiles.h"
 #include "tdbhouse.h"
@@ -179,6 +180,7 @@ struct TFormdyzl::Outcome
     enum Kind { Imported, Failed, Cancelled };
     Kind kind = Failed;
     QString message; // of a failure
+    bool noConnection = false; // the import's own connection did not open
 };
 
 void TFormdyzl::startImport(const QString &fileName)
@@ -262,6 +264,7 @@ void TFormdyzl::work(const QString &fileName,
         // A connection of the import's own, named after this window.
         Tdbhouse db(QStringLiteral("goodsimport-%1").arg(reinterpret_cast<quintptr>(this), 0, 16));
         if (!db.openConnection(settings, &outcome.message)) {
+            outcome.noConnection = true;
             end();
             return;
         }
@@ -339,11 +342,24 @@ void TFormdyzl::finish(const Outcome &outcome)
         p->info(QStringLiteral("导入已取消，产品信息没有改变。"), this);
         Q_EMIT importFinished(false);
         return;
-    case Outcome::Failed:
+    case Outcome::Failed: {
         m_progress->setValue(0);
-        Application::reportError(outcome.message, this);
+        QString message = outcome.message;
+        if (outcome.noConnection) {
+            // When the window's own connection is gone as well (the server
+            // stopped, the network failed), the operator is told that.
+            try {
+                Query *q = Tdbhouse::instance()->qcx;
+                q->prepare(QStringLiteral("select 1"));
+                q->scalar();
+            } catch (const DbError &e) {
+                message = e.message();
+            }
+        }
+        Application::reportError(message, this);
         Q_EMIT importFinished(false);
         return;
+    }
     case Outcome::Imported:
         break;
     }

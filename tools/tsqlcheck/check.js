@@ -107,7 +107,12 @@ if (args.statements && fs.existsSync(args.statements)) {
 
 let portable = 0;
 for (const [sql, { backends, program }] of seen) {
-    const sent = backends.has('sqlserver') || (backends.has('sqlite') && backends.has('postgres'));
+    // A text that ends with the first-rows clause of SQLite and PostgreSQL
+    // reaches SQL Server carried to OFFSET ... FETCH, and that form is
+    // recorded as SQL Server's own.
+    const carried = /\slimit \d+$/.test(sql);
+    const sent = backends.has('sqlserver')
+        || (backends.has('sqlite') && backends.has('postgres') && !carried);
     if (!sent)
         continue;
     ++portable;
