@@ -1,6 +1,5 @@
 #include "historyfigures.h"
 
-#include "contractfields.h"
 #include "contractstore.h"
 #include "editorsave.h"
 #include "query.h"

@@ -1,11 +1,9 @@
 #include "listfigures.h"
 
-#include "contractfields.h"
 #include "contractstore.h"
 #include "datefield.h"
 #include "editorsave.h"
 #include "query.h"
-#include "session.h"
 #include "stall.h"
 #include "statuspanels.h"
 #include "tdbhouse.h"

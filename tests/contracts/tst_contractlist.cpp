@@ -97,6 +97,15 @@ class TestContractList : public QObject
         w.toField()->setText(to);
     }
 
+    // The window shown with every condition cleared: it lists every
+    // contract.
+    static bool showWholeList(TFormhtcx &w)
+    {
+        setConditions(w, QString(), QString(), QString(), QString());
+        w.show();
+        return QTest::qWaitForWindowExposed(&w);
+    }
+
     static void clickRow(TFormhtcx &w, int row)
     {
         QTableView *g = w.grid();
@@ -268,9 +277,7 @@ private Q_SLOTS:
     {
         addFive();
         TFormhtcx w;
-        setConditions(w, QString(), QString(), QString(), QString());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showWholeList(w));
         clickRow(w, 3);
         QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("D"));
     }
@@ -282,9 +289,7 @@ private Q_SLOTS:
         addFive();
         m_fx->settings.strcjxx = QStringLiteral("江南机电");
         TFormhtcx w;
-        setConditions(w, QString(), QString(), QString(), QString());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showWholeList(w));
         clickRow(w, 3);
 
         // The editor is driven while it is modal; what it showed is checked
@@ -353,9 +358,7 @@ private Q_SLOTS:
         } printer;
         TFormhtcx w;
         w.setPrinter(&printer);
-        setConditions(w, QString(), QString(), QString(), QString());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showWholeList(w));
         clickRow(w, 1);
         for (const QString &button : { QStringLiteral("新增"), QStringLiteral("修改") }) {
             ContractPrinter *used = nullptr;
@@ -427,9 +430,7 @@ private Q_SLOTS:
         const int n = 2 * ContractQueries::listPageSize + 50;
         addMany(n);
         TFormhtcx w;
-        setConditions(w, QString(), QString(), QString(), QString());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showWholeList(w));
         QAbstractItemModel *m = w.grid()->model();
         QCOMPARE(w.statusPanels()->countText(), QString::number(n));
         QCOMPARE(w.statusPanels()->totalText(), QString::number(n * (n + 1) / 2));
@@ -452,9 +453,7 @@ private Q_SLOTS:
         addMany(n);
         m_fx->settings.strcjxx = QStringLiteral("江南机电");
         TFormhtcx w;
-        setConditions(w, QString(), QString(), QString(), QString());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showWholeList(w));
         // Letters sort after the Chinese names: the new row comes last.
         const QString buyer = QStringLiteral("Zz最后的客户");
         ModalDriver::onNextModal([&buyer](QWidget *m) {
@@ -506,9 +505,7 @@ private Q_SLOTS:
         addFive();
         m_fx->settings.strcjxx = QStringLiteral("江南机电");
         TFormhtcx w;
-        setConditions(w, QString(), QString(), QString(), QString());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showWholeList(w));
         clickRow(w, 1);
         QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("B"));
         ModalDriver::onNextModal([&](QWidget *m) {
