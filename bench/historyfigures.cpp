@@ -5,6 +5,7 @@
 #include "query.h"
 #include "recordcountbar.h"
 #include "session.h"
+#include "sqlpeer.h"
 #include "tdbhouse.h"
 #include "tformczrz.h"
 #include "tglobal.h"
@@ -211,13 +212,24 @@ QList<Figure> historyFigures(const BenchTarget &target, const ConnectionSettings
     log->window->show();
     settle();
     log->run();
-    const QString script
-        = target.writeScript(QStringLiteral("history"), { statementOf(log->window->list()) });
+    // The statements of a 查询 (the count and the first page), for the peer
+    // to run them unchanged.
+    QList<PeerStatement> statements;
+    {
+        StatementRecorder recorder;
+        log->run();
+        statements = recorder.statements();
+    }
+    // The count the run compares with is no statement of the window's.
+    statements.removeIf([](const PeerStatement &s) {
+        return s.sql == QLatin1String("select count(*) from h_xgjl");
+    });
+    const QString script = target.writePeerScript(QStringLiteral("history"), statements);
     Figure history;
     history.name = QStringLiteral("history100k");
     history.target = 2.0; // as list100k
     history.ours = [log] { return log->run(); };
-    history.peer = [target, script] { return target.runScript(script); };
+    history.peerRuns = [target, script](int runs) { return target.runPeer(script, runs); };
     figures << history;
     return figures;
 }

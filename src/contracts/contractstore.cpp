@@ -121,9 +121,13 @@ public:
         Transaction tx(m_db);
         ChangeLog::requireTable(m_db);
 
-        QString storedNumber; // of the contract being changed
+        // The contract being changed as stored: its number, its values for
+        // the history and its completed mark, which the editor does not hold.
+        QString storedNumber;
+        ChangeLog::Values before;
+        QVariant completed;
         if (m_request.mode == Mode::Change) {
-            if (!loadedRowStored(&storedNumber))
+            if (!loadedRowStored(&storedNumber, &before, &completed))
                 return refused(changedElsewhereMessage());
         } else {
             redrawWhenTaken();
@@ -137,11 +141,7 @@ public:
             return *r;
         const Converted &v = std::get<Converted>(converted);
 
-        ChangeLog::Values before;
         if (m_request.mode == Mode::Change) {
-            before = stored();
-            // The editor does not hold the completed mark: it stays as stored.
-            const QVariant completed = storedCompletedMark();
             // Deleting the row holds the contract: a receipt another client
             // is storing for it is committed before its receipts are read
             // below, and one that comes later waits for this save.
@@ -218,17 +218,21 @@ private:
                                { { QStringLiteral("zddh"), zddh } });
     }
 
-    // Whether the row that was loaded is still stored; *htbh its number.
-    bool loadedRowStored(QString *htbh)
+    // Whether the row that was loaded is still stored; *htbh its number,
+    // *values its values for the history, *completed its completed mark.
+    bool loadedRowStored(QString *htbh, ChangeLog::Values *values, QVariant *completed)
     {
         Query *q = m_db->qcx;
-        q->prepare(QStringLiteral("select htbh from h_htb where iid= :iid and zddjh= :zddjh "));
+        q->prepare(QStringLiteral("select * from h_htb where iid= :iid and zddjh= :zddjh "));
         q->setParam(QStringLiteral("iid"), m_request.loadedIid);
         q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
         q->open();
         const bool stored = q->rowCount() == 1;
-        if (stored)
+        if (stored) {
             *htbh = q->text(QStringLiteral("htbh"));
+            *values = ChangeLog::valuesAt(*q, 0);
+            *completed = q->value(QStringLiteral("sfwc"));
+        }
         q->close();
         return stored;
     }
@@ -244,15 +248,6 @@ private:
         if (m_f.htbh == m_f.zddjh)
             m_f.htbh = fresh;
         m_f.zddjh = fresh;
-    }
-
-    QVariant storedCompletedMark()
-    {
-        Query *q = m_db->qcx;
-        q->prepare(QStringLiteral("select sfwc from h_htb where zddjh= :zddjh and iid= :iid "));
-        q->setParam(QStringLiteral("zddjh"), m_f.zddjh);
-        q->setParam(QStringLiteral("iid"), m_request.loadedIid);
-        return q->scalar();
     }
 
     void keepCompletedMark(const QVariant &completed)

@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "query.h"
+#include "readsnapshot.h"
 #include "session.h"
 #include "tdbhouse.h"
 
@@ -175,6 +176,7 @@ bool isPassword(const QString &table, const QString &column)
 QList<Entry> entries(Query &q)
 {
     q.open();
+    q.fetchAll();
     QList<Entry> out;
     out.reserve(q.rowCount());
     for (q.first(); !q.eof(); q.next())
@@ -227,16 +229,20 @@ Values read(Tdbhouse *db, const QString &table, const QString &where, const QVar
     for (auto it = params.begin(); it != params.end(); ++it)
         q.setParam(it.key(), it.value());
     q.open();
-    Values v;
-    if (!q.isEmpty()) {
-        for (int c = 0; c < q.columnCount(); ++c) {
-            const QString name = q.columnName(c).toLower();
-            if (name == QLatin1String("iid"))
-                continue;
-            v.append({ name, q.textAt(0, c) });
-        }
-    }
+    const Values v = q.isEmpty() ? Values() : valuesAt(q, 0);
     q.close();
+    return v;
+}
+
+Values valuesAt(const Query &q, int row)
+{
+    Values v;
+    for (int c = 0; c < q.columnCount(); ++c) {
+        const QString name = q.columnName(c).toLower();
+        if (name == QLatin1String("iid"))
+            continue;
+        v.append({ name, q.textAt(row, c) });
+    }
     return v;
 }
 
@@ -378,9 +384,11 @@ void writeChange(Tdbhouse *db,
     write(db, table, key, action, fields, operatorCode);
 }
 
-void prepareSearch(Query *q, const Filter &filter)
+namespace {
+
+// Adds the conditions of a search to a statement that ends in its WHERE clause.
+void addConditions(Query *q, const Filter &filter)
 {
-    q->prepare(QStringLiteral("select id,sj,czy,jqm,bm,jlh,dz,nr from h_xgjl where 1=1 "));
     if (filter.from.isValid()) {
         q->add(QStringLiteral(" and sj>= :sj1 "));
         q->setParam(QStringLiteral("sj1"), QDateTime(filter.from, QTime(0, 0)));
@@ -408,7 +416,29 @@ void prepareSearch(Query *q, const Filter &filter)
         q->add(QStringLiteral(" and jlh %1 :jlh escape '!' ").arg(q->database()->dialect().like()));
         q->setParam(QStringLiteral("jlh"), QLatin1Char('%') + literal + QLatin1Char('%'));
     }
-    q->add(QStringLiteral(" order by sj desc,id desc "));
+}
+
+} // namespace
+
+void prepareSearch(Query *q, const Filter &filter)
+{
+    q->prepare(QStringLiteral("select id,sj,czy,jqm,bm,jlh,dz,nr from h_xgjl where 1=1 "));
+    addConditions(q, filter);
+    // The identity gives the order the rows were written in, exactly on
+    // every backend: the time keeps fractions of a second on a server,
+    // which a page could not begin after exactly.
+    q->setPaging({ { QStringLiteral("id"), QStringLiteral("id"), true } }, searchPageSize);
+}
+
+int openSearch(Query *q, const Filter &filter)
+{
+    prepareSearch(q, filter);
+    Query count(q->database(), QStringLiteral("changelog_count"));
+    count.prepare(QStringLiteral("select count(*) from h_xgjl where 1=1 "));
+    addConditions(&count, filter);
+    ReadSnapshot snapshot(q->database());
+    q->open();
+    return count.scalar().toInt();
 }
 
 QList<Entry> search(Tdbhouse *db, const Filter &filter)

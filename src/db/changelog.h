@@ -44,6 +44,9 @@ using Values = QList<QPair<QString, QString>>;
 // parameters); empty when there is none. Identity columns (iid) are left
 // out: a replaced row gets a new one without any value changing.
 Values read(Tdbhouse *db, const QString &table, const QString &where, const QVariantHash &params);
+// The values of a row of a statement reading every column of a table, as
+// read() gives them.
+Values valuesAt(const Query &q, int row);
 
 // The value of a column in a reading; empty when it has none.
 QString valueOf(const Values &values, const QString &column);
@@ -122,8 +125,14 @@ struct Filter
 };
 
 // Puts into q the statement of a search: the columns of Entry, the rows that
-// match, newest first. The date range compares sj, which is indexed, as is.
+// match, newest first (in the order they were written), read a page at a
+// time. The date range compares sj, which is indexed, as is.
 void prepareSearch(Query *q, const Filter &filter);
+// Opens q on a search (its first page) and counts the rows that match in the
+// same snapshot; returns that count.
+int openSearch(Query *q, const Filter &filter);
+// How many rows a search's page holds.
+constexpr int searchPageSize = 200;
 // The rows that match, newest first.
 QList<Entry> search(Tdbhouse *db, const Filter &filter);
 // The row a search's statement object is on.

@@ -610,13 +610,14 @@ QString Query::pageStatement(int afterRow, int count, QHash<QString, QVariant> *
     QString text = sql();
     if (afterRow >= 0) {
         // The rows after the last one read in the order of the terms:
-        // greater in the first term, or equal in it and after it in the
-        // rest. NULL sorts first or last by backend; a NULL is equal only
-        // to a NULL.
-        const bool nullFirst = d.sortsNullFirst();
+        // after it in the first term (greater, or less for a descending
+        // term), or equal in it and after it in the rest. NULL sorts first
+        // or last by backend, the other way round in a descending term; a
+        // NULL is equal only to a NULL.
         QString after;
         for (qsizetype i = m_order.size() - 1; i >= 0; --i) {
             const OrderTerm &t = m_order.at(i);
+            const bool nullFirst = d.sortsNullFirst() != t.descending;
             const int c = requireColumn(t.column);
             const QString name = QStringLiteral("pagekey%1").arg(i);
             const bool isNull = isNullAt(afterRow, c);
@@ -626,7 +627,10 @@ QString Query::pageStatement(int afterRow, int count, QHash<QString, QVariant> *
                 equal = t.column + QStringLiteral(" is null");
             } else {
                 params->insert(name, valueAt(afterRow, c));
-                const QString gt = QStringLiteral("%1 > :%2").arg(t.expression, name);
+                const QString gt
+                    = QStringLiteral("%1 %2 :%3")
+                          .arg(t.expression,
+                               t.descending ? QStringLiteral("<") : QStringLiteral(">"), name);
                 greater = nullFirst ? gt : QStringLiteral("(%1 or %2 is null)").arg(gt, t.column);
                 equal = QStringLiteral("%1 = :%2").arg(t.expression, name);
             }
@@ -642,7 +646,7 @@ QString Query::pageStatement(int afterRow, int count, QHash<QString, QVariant> *
     }
     QStringList terms;
     for (const OrderTerm &t : m_order)
-        terms << t.expression;
+        terms << (t.descending ? t.expression + QStringLiteral(" desc") : t.expression);
     text += QStringLiteral("\n order by ") + terms.join(QStringLiteral(", ")) + d.firstRows(count);
     return text;
 }
@@ -997,6 +1001,23 @@ QString Query::textAt(int row, int column) const
 bool Query::isNullAt(int row, int column) const
 {
     return m_columns[column]->isNull(row);
+}
+
+double Query::numberAt(int row, int column) const
+{
+    return m_columns[column]->numberAt(row);
+}
+
+QDate Query::dateAt(int row, int column) const
+{
+    const Column &c = *m_columns[column];
+    if (c.isNull(row))
+        return QDate();
+    if (c.kind == Kind::DateTime)
+        return QDate::fromJulianDay(c.wholes[size_t(row)] / msPerDay);
+    if (c.kind != Kind::Text)
+        return QDate();
+    return TextFormat::parseDateTime(c.textAt(row)).value_or(QDateTime()).date();
 }
 
 QStringView Query::textViewAt(int row, int column) const

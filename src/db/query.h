@@ -80,6 +80,11 @@ public:
     QVariant valueAt(int row, int column) const;
     QString textAt(int row, int column) const;
     bool isNullAt(int row, int column) const;
+    // A number as number() reads it, of any row, without a QVariant.
+    double numberAt(int row, int column) const;
+    // The day of a date-time of any row; invalid for NULL or what is no
+    // date. Builds no QDateTime, which costs a time-zone lookup.
+    QDate dateAt(int row, int column) const;
     // The characters of a text column's value where the result keeps them
     // (empty for NULL and for the other kinds); valid while the result stays.
     QStringView textViewAt(int row, int column) const;
@@ -125,15 +130,17 @@ public:
     bool locate(const QString &column, const QString &prefix);
 
     // One term of a paged result's order: what the statement orders by (a
-    // column, perhaps with a collation) and the result column holding it.
+    // column, perhaps with a collation), the result column holding it, and
+    // whether it runs from the greatest value down.
     struct OrderTerm
     {
         QString expression;
         QString column;
+        bool descending = false;
     };
     // Makes open() read the result a page at a time, in the order of the
-    // terms (ascending; the last term names a unique column that is never
-    // NULL): the first pageSize rows, then each fetchMore() the next page.
+    // terms (the last term names a unique column that is never NULL): the
+    // first pageSize rows, then each fetchMore() the next page.
     // Every page is its own statement that begins after the last row read
     // (the terms compared with that row's values), so no cursor stays open
     // between pages. The statement ends within its WHERE clause (the page

@@ -85,17 +85,6 @@ struct Sums
     }
 };
 
-// A date-time cell as Query::dateTime() reads it; invalid when NULL.
-QDateTime dateAt(const Query &q, int row, int column)
-{
-    if (column < 0 || q.isNullAt(row, column))
-        return QDateTime();
-    const QVariant v = q.valueAt(row, column);
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime();
-    return TextFormat::parseDateTime(v.toString()).value_or(QDateTime());
-}
-
 } // namespace
 
 AgeingResult read(Tdbhouse *db,
@@ -121,8 +110,7 @@ AgeingResult read(Tdbhouse *db,
         const int number = receipts.columnIndex(QStringLiteral("htbh"));
         const int amount = receipts.columnIndex(QStringLiteral("hkje"));
         for (int r = 0; r < receipts.rowCount(); ++r)
-            later[receipts.textAt(r, number)]
-                += Decimal::fromDouble(receipts.valueAt(r, amount).toDouble());
+            later[receipts.textAt(r, number)] += Decimal::fromDouble(receipts.numberAt(r, amount));
     }
 
     Query contracts(db, QStringLiteral("qzlfx"));
@@ -161,8 +149,9 @@ AgeingResult read(Tdbhouse *db,
     Sums total;
     total.buckets.resize(settings.bucketCount());
     for (int r = 0; r < contracts.rowCount(); ++r) {
-        Decimal owed = Decimal::fromDouble(contracts.valueAt(r, stored).toDouble());
-        owed += later.value(contracts.textAt(r, number));
+        Decimal owed = Decimal::fromDouble(contracts.numberAt(r, stored));
+        if (!later.isEmpty())
+            owed += later.value(contracts.textAt(r, number));
         const double owedValue = owed.toDouble();
         if (owed.isZero() || owedValue == 0)
             continue;
@@ -182,10 +171,10 @@ AgeingResult read(Tdbhouse *db,
             continue;
         }
         // A contract without the date counted from is aged from its signing.
-        QDateTime start = dateAt(contracts, r, ageFrom);
+        QDate start = ageFrom < 0 ? QDate() : contracts.dateAt(r, ageFrom);
         if (!start.isValid())
-            start = dateAt(contracts, r, signing);
-        const int days = start.isValid() ? int(start.date().daysTo(result.asOf)) : 0;
+            start = contracts.dateAt(r, signing);
+        const int days = start.isValid() ? int(start.daysTo(result.asOf)) : 0;
         const int bucket = settings.bucketOf(days);
         sums.owed += owed;
         sums.buckets[bucket] += owed;

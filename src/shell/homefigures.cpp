@@ -20,16 +20,6 @@ QDateTime midnight(const QDate &day)
     return QDateTime(day, QTime(0, 0));
 }
 
-QDate dateAt(const Query &q, int row, int column)
-{
-    if (q.isNullAt(row, column))
-        return QDate();
-    const QVariant v = q.valueAt(row, column);
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    return TextFormat::parseDateTime(v.toString()).value_or(QDateTime()).date();
-}
-
 // Count and exact sum of a number column over a statement's rows.
 struct Tally
 {
@@ -42,7 +32,7 @@ Tally tally(Query &q, const QString &column)
     Tally t;
     const int c = q.columnIndex(column);
     for (int r = 0; r < q.rowCount(); ++r) {
-        t.sum += Decimal::fromDouble(q.valueAt(r, c).toDouble());
+        t.sum += Decimal::fromDouble(q.numberAt(r, c));
         ++t.count;
     }
     return t;
@@ -96,10 +86,10 @@ HomeFigures::read(Tdbhouse *db, const QDate &today, const AgeingSettings &ageing
         const int date = q.columnIndex(QStringLiteral("qdrq"));
         const int amount = q.columnIndex(QStringLiteral("zje"));
         for (int r = 0; r < q.rowCount(); ++r) {
-            const int m = monthOf(dateAt(q, r, date));
+            const int m = monthOf(q.dateAt(r, date));
             if (m < 0)
                 continue;
-            signedSums[m] += Decimal::fromDouble(q.valueAt(r, amount).toDouble());
+            signedSums[m] += Decimal::fromDouble(q.numberAt(r, amount));
             if (m == 11)
                 ++f.signedCount;
         }
@@ -113,10 +103,10 @@ HomeFigures::read(Tdbhouse *db, const QDate &today, const AgeingSettings &ageing
         const int date = q.columnIndex(QStringLiteral("djrq"));
         const int amount = q.columnIndex(QStringLiteral("hkje"));
         for (int r = 0; r < q.rowCount(); ++r) {
-            const int m = monthOf(dateAt(q, r, date));
+            const int m = monthOf(q.dateAt(r, date));
             if (m < 0)
                 continue;
-            collectedSums[m] += Decimal::fromDouble(q.valueAt(r, amount).toDouble());
+            collectedSums[m] += Decimal::fromDouble(q.numberAt(r, amount));
             if (m == 11)
                 ++f.receiptCount;
         }

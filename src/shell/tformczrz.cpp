@@ -224,9 +224,7 @@ bool TFormczrz::runQuery()
     const std::optional<ChangeLog::Filter> f = filter();
     if (!f)
         return false;
-    Query *q = list();
-    ChangeLog::prepareSearch(q, *f);
-    q->open();
+    m_count->showCount(ChangeLog::openSearch(list(), *f));
     return true;
 }
 

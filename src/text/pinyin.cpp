@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -260,6 +261,10 @@ QString initials(const QString &text)
 
 int compareInPinyinOrder(QStringView a, QStringView b)
 {
+    // Sorting a list compares many equal names (a buyer's contracts).
+    if (a.size() == b.size()
+        && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0)
+        return 0;
     const OrderTable &table = orderTable();
     qsizetype i = 0;
     qsizetype j = 0;

@@ -25,7 +25,14 @@ QString RecordCountBar::countText() const
     return m_count->text();
 }
 
+void RecordCountBar::showCount(int count)
+{
+    m_count->setText(QString::number(count));
+}
+
 void RecordCountBar::update()
 {
-    m_count->setText(m_list->isOpen() ? QString::number(m_list->rowCount()) : QString());
+    // A paged list's count comes from its window, after the list is read.
+    m_count->setText(m_list->isOpen() && !m_list->isPaged() ? QString::number(m_list->rowCount())
+                                                            : QString());
 }

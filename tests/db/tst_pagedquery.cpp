@@ -64,11 +64,15 @@ class TestPagedQuery : public QObject
         }
     }
 
+    // The terms of the order; a bit of m_descending set makes its term
+    // (buyer 1, date 2, identity 4) run from the greatest value down.
+    int m_descending = 0;
     QList<Query::OrderTerm> order() const
     {
-        return { { m_db->dialect().byName(QStringLiteral("khmc")), QStringLiteral("khmc") },
-                 { QStringLiteral("qdrq"), QStringLiteral("qdrq") },
-                 { QStringLiteral("iid"), QStringLiteral("iid") } };
+        return { { m_db->dialect().byName(QStringLiteral("khmc")), QStringLiteral("khmc"),
+                   (m_descending & 1) != 0 },
+                 { QStringLiteral("qdrq"), QStringLiteral("qdrq"), (m_descending & 2) != 0 },
+                 { QStringLiteral("iid"), QStringLiteral("iid"), (m_descending & 4) != 0 } };
     }
 
     static QStringList keys(const Query *q)
@@ -86,7 +90,7 @@ class TestPagedQuery : public QObject
         Query *q = m_db->qcx;
         QStringList terms;
         for (const Query::OrderTerm &t : order())
-            terms << t.expression;
+            terms << t.expression + (t.descending ? QStringLiteral(" desc") : QString());
         q->prepare(QStringLiteral("select * from h_htb where ") + where
                    + QStringLiteral(" order by ") + terms.join(u','));
         q->open();
@@ -119,6 +123,7 @@ class TestPagedQuery : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_descending = 0;
         m_tdb = std::make_unique<TestDatabase>(TestDatabase::current());
         m_db = std::make_unique<Tdbhouse>(QStringLiteral("test"));
         QString error;
@@ -134,21 +139,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("descending");
         const QString all = QStringLiteral("1=1");
-        QTest::newRow("one row a page") << all << 1;
-        QTest::newRow("a page ends inside a run of ties") << all << 7;
-        QTest::newRow("pages of the ties of one name") << all << 12;
-        QTest::newRow("the last page full") << all << 36;
-        QTest::newRow("one page less one row") << all << 71;
-        QTest::newRow("exactly one page") << all << 72;
-        QTest::newRow("one page with room") << all << 200;
-        QTest::newRow("a condition") << QStringLiteral("zje > 20 and qdrq is not null") << 5;
-        QTest::newRow("nothing matches") << QStringLiteral("zje < 0") << 5;
+        QTest::newRow("one row a page") << all << 1 << 0;
+        QTest::newRow("a page ends inside a run of ties") << all << 7 << 0;
+        QTest::newRow("pages of the ties of one name") << all << 12 << 0;
+        QTest::newRow("the last page full") << all << 36 << 0;
+        QTest::newRow("one page less one row") << all << 71 << 0;
+        QTest::newRow("exactly one page") << all << 72 << 0;
+        QTest::newRow("one page with room") << all << 200 << 0;
+        QTest::newRow("a condition") << QStringLiteral("zje > 20 and qdrq is not null") << 5 << 0;
+        QTest::newRow("nothing matches") << QStringLiteral("zje < 0") << 5 << 0;
+        QTest::newRow("newest first: date and identity down") << all << 7 << 6;
+        QTest::newRow("everything down, one row a page") << all << 1 << 7;
+        QTest::newRow("buyer down, date up") << all << 5 << 1;
+        QTest::newRow("down, a condition") << QStringLiteral("zje > 20") << 4 << 6;
     }
     void pagesHoldTheWholeList()
     {
         QFETCH(QString, where);
         QFETCH(int, pageSize);
+        QFETCH(int, descending);
+        m_descending = descending;
         addTies();
         const QStringList whole = wholeList(where);
 

@@ -282,6 +282,57 @@ private Q_SLOTS:
         QCOMPARE(book.cell(last - 1, 6), QString::fromUtf8(rows[1].text));
     }
 
+    // A list longer than a page: the count is of every row at once, the
+    // grid reads on as it scrolls, and the export writes every row once,
+    // newest first, though many rows share their second.
+    void longListReadsOn()
+    {
+        const int added = 2 * ChangeLog::searchPageSize + 50;
+        QStringList expected;
+        {
+            Query q(m_db.get(), QStringLiteral("fixture"));
+            for (int i = 0; i < added; ++i) {
+                q.prepare(QStringLiteral("insert into h_xgjl(sj,czy,jqm,bm,jlh,dz,nr)"
+                                         " values(:sj,'admin','pc1','h_htb',:jlh,'修改','x')"));
+                q.setParam(QStringLiteral("sj"),
+                           QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+                const QString key = QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0'));
+                q.setParam(QStringLiteral("jlh"), key);
+                q.exec();
+                expected.prepend(key);
+            }
+        }
+        expected << QStringList { "2024030500100001", "AB1",   "A_1", "100X纯", "100%纯",
+                                  "DN50 / 阀门'甲'",  "HT-001" };
+        openWindow();
+        QCOMPARE(m_window->countBar()->countText(), QString::number(expected.size()));
+        QAbstractItemModel *m = m_window->grid()->model();
+        QCOMPARE(m->rowCount(), ChangeLog::searchPageSize);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("日志.xlsx"));
+        GridExport::setOpener([](const QString &) { return true; });
+        m_prompter->files << file;
+        m_window->button(QStringLiteral("导出"))->click();
+        GridExport::setOpener({});
+        WorkbookReader book;
+        QVERIFY2(book.open(file), qPrintable(book.errorString()));
+        QStringList exported;
+        for (int r = 1; r < book.rowCount(); ++r)
+            exported << book.cell(r, 4);
+        QCOMPARE(exported, expected);
+
+        m_window->button(QStringLiteral("查询"))->click();
+        QCOMPARE(m->rowCount(), ChangeLog::searchPageSize);
+        m_window->grid()->scrollToBottom();
+        while (m->canFetchMore(QModelIndex())) {
+            m->fetchMore(QModelIndex());
+            m_window->grid()->scrollToBottom();
+        }
+        QCOMPARE(listedKeys(), expected);
+        QCOMPARE(m_window->countBar()->countText(), QString::number(expected.size()));
+    }
+
     // Only admin sees the entry and opens the window; another operator who
     // gets hold of it lists nothing.
     void adminOnly_data()
