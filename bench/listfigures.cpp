@@ -91,11 +91,21 @@ struct ListState
         settle();
     }
 
-    // Every row read, as scrolling to the end of the grid reads them.
+    // Scrolls the grid to its end, which asks for the next page; whether
+    // every row has been read.
+    bool scrolledToEnd()
+    {
+        window->grid()->scrollToBottom();
+        model()->fetchMore({});
+        return !model()->canFetchMore({});
+    }
+
+    // Every row read, as scrolling to the end of the grid reads them (the
+    // pages come from the background while the event loop runs).
     void fetchAll()
     {
-        while (model()->canFetchMore({}))
-            model()->fetchMore({});
+        while (!scrolledToEnd())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         window->grid()->scrollToBottom();
         settle();
         if (model()->rowCount() != expectedRows)
@@ -311,6 +321,20 @@ QList<Figure> stallFigures(const StallNames &names, int expectedRows)
             dropList(Tdbhouse::instance()->qhtcx);
             return longestStall([state] { state->window->button(QStringLiteral("查询"))->click(); },
                                 [state] { return state->firstScreenShown(); });
+        };
+        figures << f;
+    }
+    if (!names.scroll.isEmpty()) {
+        auto state = std::make_shared<ListState>(expectedRows);
+        Figure f = stallFigure(names.scroll);
+        f.ours = [state] {
+            state->clickQuery();
+            if (!state->firstScreenShown())
+                throw std::runtime_error("the contract list did not show its first screen");
+            const double ms = longestStall([] {}, [state] { return state->scrolledToEnd(); });
+            if (state->model()->rowCount() != state->expectedRows)
+                throw std::runtime_error("the contract list was not read to its end");
+            return ms;
         };
         figures << f;
     }

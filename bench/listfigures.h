@@ -23,6 +23,7 @@ struct StallNames
     QString list; // 查询 until the first screen and the count are shown
     QString save; // a contract save and the list's refresh after it
     QString stats; // 统计 of the receivables window until it is shown
+    QString scroll; // the grid scrolled down until every row is read
 };
 // The figures of the longest gap in the GUI thread's 10 ms ticks, judged
 // against stallLimitMs.

@@ -45,6 +45,7 @@ const QStringList allFigures = {
     QStringLiteral("list100k_stall"),
     QStringLiteral("save100k_stall"),
     QStringLiteral("stats100k_stall"),
+    QStringLiteral("scroll100k_stall"),
     QStringLiteral("import50k_stall"),
     QStringLiteral("startup"),
     QStringLiteral("login"),
@@ -206,14 +207,15 @@ int main(int argc, char *argv[])
             results += runFigures(keep(listFigures(sqlite, 100000)), runs);
         if (any({ "stats100k" }))
             results += runFigures(statsFigures(sqlite), runs);
-        if (any({ "list100k_stall", "save100k_stall", "stats100k_stall" })) {
+        if (any({ "list100k_stall", "save100k_stall", "stats100k_stall", "scroll100k_stall" })) {
             const auto named = [&](const char *n) {
                 return wanted.contains(QLatin1String(n)) ? QString::fromLatin1(n) : QString();
             };
-            results += runFigures(stallFigures({ named("list100k_stall"), named("save100k_stall"),
-                                                 named("stats100k_stall") },
-                                               100000),
-                                  runs);
+            results
+                += runFigures(stallFigures({ named("list100k_stall"), named("save100k_stall"),
+                                             named("stats100k_stall"), named("scroll100k_stall") },
+                                           100000),
+                              runs);
         }
         if (any({ "import50k", "import50k_empty", "import50k_replace", "import50k_stall",
                   "import500k" })) {
@@ -264,7 +266,8 @@ int main(int argc, char *argv[])
                                                                         : QString(),
                                QString(),
                                wanted.contains(QLatin1String("stats1m")) ? QStringLiteral("stats1m")
-                                                                         : QString() },
+                                                                         : QString(),
+                               QString() },
                              1000000),
                 runs);
             openDatabase(db, cs);

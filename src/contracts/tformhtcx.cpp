@@ -8,6 +8,7 @@
 #include "gridexport.h"
 #include "listrefresh.h"
 #include "modaldialog.h"
+#include "pagefetcher.h"
 #include "prompter.h"
 #include "query.h"
 #include "querymodel.h"
@@ -134,6 +135,9 @@ TFormhtcx::TFormhtcx(QWidget *parent)
     Tdbhouse *db = Tdbhouse::instance();
     db->qhtcx->close();
     GridBinder::bind(m_grid, db->qhtcx_s, columns());
+    // The pages after the first are read in the background as the grid
+    // scrolls: a long list never holds the window up while it is read.
+    db->qhtcx_s->setFetcher(new PageFetcher(db->qhtcx, this));
     // A page read as the grid scrolls that fails ends the list there; the
     // message waits until the grid's own event is over.
     connect(

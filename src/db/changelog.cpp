@@ -422,12 +422,27 @@ void addConditions(Query *q, const Filter &filter)
 
 void prepareSearch(Query *q, const Filter &filter)
 {
-    q->prepare(QStringLiteral("select id,sj,czy,jqm,bm,jlh,dz,nr from h_xgjl where 1=1 "));
+    // A server keeps fractions of a second in the time, finer than the
+    // result holds it: the pages go on from its exact text (sjk).
+    QString exactTime;
+    switch (q->database()->backend()) {
+    case Backend::Sqlite:
+        break;
+    case Backend::Postgres:
+        exactTime = QStringLiteral(",to_char(sj,'YYYY-MM-DD HH24:MI:SS.US') as sjk");
+        break;
+    case Backend::SqlServer:
+        exactTime = QStringLiteral(",convert(varchar(23),sj,126) as sjk");
+        break;
+    }
+    q->prepare(QStringLiteral("select id,sj,czy,jqm,bm,jlh,dz,nr%1 from h_xgjl where 1=1 ")
+                   .arg(exactTime));
     addConditions(q, filter);
-    // The identity gives the order the rows were written in, exactly on
-    // every backend: the time keeps fractions of a second on a server,
-    // which a page could not begin after exactly.
-    q->setPaging({ { QStringLiteral("id"), QStringLiteral("id"), true } }, searchPageSize);
+    // Newest first, along the index of the time.
+    q->setPaging({ { QStringLiteral("sj"), QStringLiteral("sj"), true,
+                     exactTime.isEmpty() ? QString() : QStringLiteral("sjk") },
+                   { QStringLiteral("id"), QStringLiteral("id"), true } },
+                 searchPageSize);
 }
 
 int openSearch(Query *q, const Filter &filter)

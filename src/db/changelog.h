@@ -125,7 +125,7 @@ struct Filter
 };
 
 // Puts into q the statement of a search: the columns of Entry, the rows that
-// match, newest first (in the order they were written), read a page at a
+// match, newest first, read a page at a
 // time. The date range compares sj, which is indexed, as is.
 void prepareSearch(Query *q, const Filter &filter);
 // Opens q on a search (its first page) and counts the rows that match in the

@@ -305,6 +305,38 @@ struct Query::Column
         }
     }
 
+    // Appends the rows of another column of the same statement: at once
+    // where both hold one kind, else value by value as append() takes them.
+    void appendRows(const Column &o)
+    {
+        const int n = o.size();
+        if (n == 0)
+            return;
+        if (!kindKnown || !o.kindKnown || o.kind != kind || pendingNulls > 0
+            || o.pendingNulls > 0) {
+            for (int r = 0; r < n; ++r)
+                append(o.valueAt(r));
+            return;
+        }
+        nulls.insert(nulls.end(), o.nulls.begin(), o.nulls.end());
+        switch (kind) {
+        case Kind::Number:
+            numbers.insert(numbers.end(), o.numbers.begin(), o.numbers.end());
+            break;
+        case Kind::Integer:
+        case Kind::DateTime:
+            wholes.insert(wholes.end(), o.wholes.begin(), o.wholes.end());
+            break;
+        case Kind::Text: {
+            const quint32 base = quint32(chars.size());
+            chars += o.chars;
+            for (size_t k = 1; k < o.offsets.size(); ++k)
+                offsets.push_back(base + o.offsets[k]);
+            break;
+        }
+        }
+    }
+
     // Drops the rows from n on.
     void truncate(int n)
     {
@@ -618,7 +650,7 @@ QString Query::pageStatement(int afterRow, int count, QHash<QString, QVariant> *
         for (qsizetype i = m_order.size() - 1; i >= 0; --i) {
             const OrderTerm &t = m_order.at(i);
             const bool nullFirst = d.sortsNullFirst() != t.descending;
-            const int c = requireColumn(t.column);
+            const int c = requireColumn(t.key.isEmpty() ? t.column : t.key);
             const QString name = QStringLiteral("pagekey%1").arg(i);
             const bool isNull = isNullAt(afterRow, c);
             QString greater, equal;
@@ -731,6 +763,30 @@ int Query::fetchMore(int count)
     Q_EMIT rowsAboutToBeAppended(m_rows, m_rows + added - 1);
     m_rows += added;
     Q_EMIT rowsAppended();
+    return added;
+}
+
+int Query::appendPage(Result &page, int count)
+{
+    if (!m_open || page.columns.size() != m_columns.size())
+        return 0;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (page.columns[c]->name != m_columns[c]->name)
+            return 0;
+    }
+    const int added = page.rows;
+    m_more = added >= count;
+    if (added > 0) {
+        Q_EMIT rowsAboutToBeAppended(m_rows, m_rows + added - 1);
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            m_columns[c]->appendRows(*page.columns[c]);
+        m_rows += added;
+        Q_EMIT rowsAppended();
+    }
+    page.columns.clear();
+    page.columnByName.clear();
+    page.rows = 0;
+    page.open = false;
     return added;
 }
 

@@ -131,12 +131,16 @@ public:
 
     // One term of a paged result's order: what the statement orders by (a
     // column, perhaps with a collation), the result column holding it, and
-    // whether it runs from the greatest value down.
+    // whether it runs from the greatest value down. A value the result
+    // holds less exactly than the database (fractions of a second) is
+    // compared by another result column, key, that holds it exactly as a
+    // text the database reads back as the same value.
     struct OrderTerm
     {
         QString expression;
         QString column;
         bool descending = false;
+        QString key = {};
     };
     // Makes open() read the result a page at a time, in the order of the
     // terms (the last term names a unique column that is never NULL): the
@@ -157,6 +161,15 @@ public:
     int fetchMore(int count = 0);
     // Reads every row that is left (one statement).
     void fetchAll();
+    // Appends a page read elsewhere (perhaps on a connection of its own)
+    // by the statement pageStatement() gave for the rows after the last row
+    // read, with count rows asked for: as fetchMore(count) appends the rows
+    // it reads. Returns how many; the page is left empty. A page of other
+    // columns is not taken (0).
+    int appendPage(Result &page, int count);
+    // Offers no further page: the list ends with the rows read (a page that
+    // could not be read elsewhere).
+    void endPages() { m_more = false; }
 
     // Puts the values of a row read again (a record of the same statement:
     // the same columns in the same order) in place of the row's values; the

@@ -1,6 +1,7 @@
 #include "querymodel.h"
 
 #include "dberror.h"
+#include "pagefetcher.h"
 #include "query.h"
 
 QueryModel::QueryModel(Query *query, QObject *parent)
@@ -45,11 +46,24 @@ void QueryModel::fetchMore(const QModelIndex &parent)
     // call.
     if (parent.isValid() || m_changing)
         return;
+    if (m_fetcher) {
+        m_fetcher->fetch();
+        return;
+    }
     try {
         m_query->fetchMore();
     } catch (const DbError &e) {
         Q_EMIT fetchFailed(e.message());
     }
+}
+
+void QueryModel::setFetcher(PageFetcher *fetcher)
+{
+    if (m_fetcher)
+        disconnect(m_fetcher, nullptr, this, nullptr);
+    m_fetcher = fetcher;
+    if (fetcher)
+        connect(fetcher, &PageFetcher::failed, this, &QueryModel::fetchFailed);
 }
 
 void QueryModel::setColumns(const QList<Column> &columns)

@@ -2,7 +2,9 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPointer>
 
+class PageFetcher;
 class Query;
 
 // The data source of a list object: shows the object's open result, all rows.
@@ -43,6 +45,10 @@ public:
     // and is announced by fetchFailed (never thrown into the view).
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // Has the pages read in the background by fetcher (none: read at once):
+    // fetchMore() then returns before the rows are there. Its failures are
+    // announced by fetchFailed as well.
+    void setFetcher(PageFetcher *fetcher);
 
 Q_SIGNALS:
     void fetchFailed(const QString &message);
@@ -56,4 +62,5 @@ private:
     // Between the signals of rows being appended or removed: no rows are
     // fetched meanwhile.
     bool m_changing = false;
+    QPointer<PageFetcher> m_fetcher;
 };

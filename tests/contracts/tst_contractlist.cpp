@@ -11,6 +11,7 @@
 #include "workbookreader.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -436,9 +437,12 @@ private Q_SLOTS:
         QCOMPARE(w.statusPanels()->totalText(), QString::number(n * (n + 1) / 2));
         QCOMPARE(m->rowCount(), ContractQueries::listPageSize);
         QVERIFY(m->canFetchMore(QModelIndex()));
-        for (int tries = 0; m->rowCount() < n && tries < 100; ++tries) {
+        // The pages are read in the background while the window goes on.
+        QElapsedTimer waited;
+        waited.start();
+        while (m->rowCount() < n && waited.elapsed() < 30000) {
             w.grid()->scrollToBottom();
-            QApplication::processEvents();
+            QTest::qWait(5);
         }
         QCOMPARE(m->rowCount(), n);
         QVERIFY(!m->canFetchMore(QModelIndex()));

@@ -1,4 +1,5 @@
 #include "dberror.h"
+#include "pagefetcher.h"
 #include "query.h"
 #include "querymodel.h"
 #include "tdbhouse.h"
@@ -334,6 +335,88 @@ private Q_SLOTS:
             stored.sort();
         }
         QCOMPARE(shown, stored);
+    }
+
+    // Pages read in the background: fetchMore() returns before the rows are
+    // there, the pages grow as the list is read on, and a page read for a
+    // list that changed meanwhile is dropped and read again, so the list
+    // ends up whole, each row once, in the statement's order.
+    void backgroundPages_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("the list read anew") << "read anew";
+        QTest::newRow("a row removed") << "row removed";
+        QTest::newRow("a page read at once") << "read here";
+    }
+    void backgroundPages()
+    {
+        QFETCH(QString, meanwhile);
+        addTies();
+        QStringList expected = wholeList(QStringLiteral("1=1"));
+        openPaged(QStringLiteral("1=1"), 5);
+        Query *q = m_db->qhtcx;
+        QueryModel *model = m_db->qhtcx_s;
+        PageFetcher fetcher(q);
+        model->setFetcher(&fetcher);
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy appended(q, &Query::rowsAppended);
+
+        model->fetchMore(QModelIndex());
+        QVERIFY(fetcher.isFetching());
+        QCOMPARE(q->rowCount(), 5);
+        if (meanwhile == QLatin1String("read anew")) {
+            q->open();
+        } else if (meanwhile == QLatin1String("row removed")) {
+            q->removeRow(2);
+            expected.removeAt(2);
+        } else if (meanwhile == QLatin1String("read here")) {
+            q->fetchMore();
+            QCOMPARE(q->rowCount(), 10);
+        }
+        const int sync = int(appended.count());
+        for (int pages = 0; q->canFetchMore() && pages < 50; ++pages) {
+            model->fetchMore(QModelIndex());
+            QTRY_VERIFY(!fetcher.isFetching());
+        }
+        QVERIFY(!model->canFetchMore(QModelIndex()));
+        QCOMPARE(keys(q), expected);
+        QCOMPARE(model->rowCount(), int(expected.size()));
+        // Pages of five rows all through would take thirteen.
+        QVERIFY2(appended.count() - sync <= 5, qPrintable(QString::number(appended.count())));
+        model->setFetcher(nullptr);
+    }
+
+    // A page the background cannot read ends the list there, reported as a
+    // page read at once is; a fetcher that goes while it reads leaves the
+    // list as it was.
+    void failedBackgroundPage()
+    {
+        addTies();
+        openPaged(QStringLiteral("1=1"), 10);
+        Query *q = m_db->qhtcx;
+        QueryModel *model = m_db->qhtcx_s;
+        {
+            PageFetcher gone(q);
+            model->setFetcher(&gone);
+            model->fetchMore(QModelIndex());
+            QVERIFY(gone.isFetching());
+        }
+        QCOMPARE(q->rowCount(), 10);
+        QVERIFY(model->canFetchMore(QModelIndex()));
+
+        PageFetcher fetcher(q);
+        model->setFetcher(&fetcher);
+        QSqlQuery rename(m_db->connection());
+        QVERIFY(rename.exec(QStringLiteral("alter table h_htb rename to h_htb_gone")));
+        QSignalSpy failed(model, &QueryModel::fetchFailed);
+        model->fetchMore(QModelIndex());
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+        QCOMPARE(q->rowCount(), 10);
+        QVERIFY(!model->canFetchMore(QModelIndex()));
+        model->setFetcher(nullptr);
     }
 
     // A page that cannot be read ends the list there: the rows read stay,

@@ -284,26 +284,34 @@ private Q_SLOTS:
 
     // A list longer than a page: the count is of every row at once, the
     // grid reads on as it scrolls, and the export writes every row once,
-    // newest first, though many rows share their second.
+    // newest first, in the order of the whole statement. The rows take the
+    // database's own time: a server keeps fractions of a second, finer than
+    // the list holds them, SQLite whole seconds that many rows share.
     void longListReadsOn()
     {
         const int added = 2 * ChangeLog::searchPageSize + 50;
-        QStringList expected;
         {
             Query q(m_db.get(), QStringLiteral("fixture"));
             for (int i = 0; i < added; ++i) {
-                q.prepare(QStringLiteral("insert into h_xgjl(sj,czy,jqm,bm,jlh,dz,nr)"
-                                         " values(:sj,'admin','pc1','h_htb',:jlh,'修改','x')"));
-                q.setParam(QStringLiteral("sj"),
-                           QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
-                const QString key = QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0'));
-                q.setParam(QStringLiteral("jlh"), key);
+                q.prepare(QStringLiteral("insert into h_xgjl(czy,jqm,bm,jlh,dz,nr)"
+                                         " values('admin','pc1','h_htb',:jlh,'修改','x')"));
+                q.setParam(QStringLiteral("jlh"),
+                           QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0')));
                 q.exec();
-                expected.prepend(key);
             }
         }
-        expected << QStringList { "2024030500100001", "AB1",   "A_1", "100X纯", "100%纯",
-                                  "DN50 / 阀门'甲'",  "HT-001" };
+        QStringList expected;
+        {
+            Query q(m_db.get(), QStringLiteral("whole"));
+            q.prepare(
+                QStringLiteral("select jlh from h_xgjl where sj>= :sj order by sj desc,id desc"));
+            q.setParam(QStringLiteral("sj"),
+                       QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0)));
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                expected << q.text(QStringLiteral("jlh"));
+        }
+        QCOMPARE(expected.size(), added + 7);
         openWindow();
         QCOMPARE(m_window->countBar()->countText(), QString::number(expected.size()));
         QAbstractItemModel *m = m_window->grid()->model();
