@@ -58,8 +58,7 @@ void PageFetcher::fetch()
     const quint64 state = m_state;
     // A read asked for while an older one runs stops that one.
     m_reader->read(m_list->database()->settings(),
-                   [this, statement, params, count,
-                    state](Tdbhouse *own) -> std::function<void()> {
+                   [this, statement, params, count, state](Tdbhouse *own) -> std::function<void()> {
                        Query q(own, QStringLiteral("page"));
                        q.prepare(statement);
                        for (auto it = params.cbegin(); it != params.cend(); ++it)
