@@ -81,12 +81,25 @@ QList<Figure> dashboardFigures(const BenchTarget &target, const QString &binDir)
     f.target = 1.5;
     f.ours = [state] { return state->run(); };
     f.peer = [state, target] { return target.runScript(state->script); };
-    // The home screen shows right after the login: it takes no more than
-    // the startup figure allows a start, its target times its peer.
+    // The home screen shows right after the login: it is drawn within what
+    // the startup figure allows a start (its target times a bare Qt
+    // program's start), its figures read in the background meanwhile; they
+    // follow as dashboard100k says. The wait for them is not counted.
     Figure start;
     start.name = f.name + QStringLiteral("_start");
     start.target = 1.5;
-    start.ours = f.ours;
+    start.ours = [] {
+        QElapsedTimer t;
+        t.start();
+        auto home = std::make_unique<TFormgzt>(nullptr);
+        home->resize(1366, 700);
+        home->show();
+        home->repaint();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (!home->isReading() || !home->waitForFigures())
+            throw std::runtime_error("the home screen read no figures");
+        return ms;
+    };
     start.peer
         = [binDir] { return timeToShown(QDir(binDir).filePath(QStringLiteral("startup_peer"))); };
     return { f, start };

@@ -227,7 +227,10 @@ QList<Figure> historyFigures(const BenchTarget &target, const ConnectionSettings
     const QString script = target.writePeerScript(QStringLiteral("history"), statements);
     Figure history;
     history.name = QStringLiteral("history100k");
-    history.target = 2.0; // as list100k
+    // The list's first-screen budget. The peer, shown beside it, runs the
+    // count and the first page and draws nothing: for a page of 200 rows the
+    // window's drawing weighs as much as the statements.
+    history.limit = 200;
     history.ours = [log] { return log->run(); };
     history.peerRuns = [target, script](int runs) { return target.runPeer(script, runs); };
     figures << history;

@@ -236,6 +236,7 @@ QList<Figure> listFigures(const BenchTarget &target, int expectedRows)
     Figure list;
     list.name = QStringLiteral("list100k") + target.suffix;
     list.target = 2.0;
+    list.limit = 200; // the first screen, whatever the peer takes
     list.ours = [state] { return state->run(false).ms; };
     list.peerRuns = [target, firstScript](int runs) { return target.runPeer(firstScript, runs); };
     figures << list;
