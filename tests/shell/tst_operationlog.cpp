@@ -101,6 +101,20 @@ class TestOperationLog : public QObject
         return keys;
     }
 
+    // 导出 into a workbook in dir, read back into *book.
+    bool exportTo(const QTemporaryDir &dir, WorkbookReader *book)
+    {
+        const QString file = dir.filePath(QStringLiteral("日志.xlsx"));
+        GridExport::setOpener([](const QString &) { return true; });
+        m_prompter->files << file;
+        m_window->button(QStringLiteral("导出"))->click();
+        GridExport::setOpener({});
+        if (book->open(file))
+            return true;
+        qWarning("%s", qPrintable(book->errorString()));
+        return false;
+    }
+
     static QString day(int daysAgo)
     {
         return daysAgo < 0 ? QString() : TextFormat::date(QDate::currentDate().addDays(-daysAgo));
@@ -262,13 +276,8 @@ private Q_SLOTS:
         m_window->fromField()->setText(QString());
         m_window->button(QStringLiteral("查询"))->click();
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("日志.xlsx"));
-        GridExport::setOpener([](const QString &) { return true; });
-        m_prompter->files << file;
-        m_window->button(QStringLiteral("导出"))->click();
-        GridExport::setOpener({});
         WorkbookReader book;
-        QVERIFY2(book.open(file), qPrintable(book.errorString()));
+        QVERIFY(exportTo(dir, &book));
         QCOMPARE(book.row(0),
                  (QStringList { "时间", "操作员", "机器", "表", "记录", "操作", "内容" }));
         QCOMPARE(book.rowCount(), int(std::size(rows)) + 1);
@@ -318,13 +327,8 @@ private Q_SLOTS:
         QCOMPARE(m->rowCount(), ChangeLog::searchPageSize);
 
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("日志.xlsx"));
-        GridExport::setOpener([](const QString &) { return true; });
-        m_prompter->files << file;
-        m_window->button(QStringLiteral("导出"))->click();
-        GridExport::setOpener({});
         WorkbookReader book;
-        QVERIFY2(book.open(file), qPrintable(book.errorString()));
+        QVERIFY(exportTo(dir, &book));
         QStringList exported;
         for (int r = 1; r < book.rowCount(); ++r)
             exported << book.cell(r, 4);
