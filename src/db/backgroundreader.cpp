@@ -1,6 +1,7 @@
 #include "backgroundreader.h"
 
 #include "dberror.h"
+#include "query.h"
 #include "tdbhouse.h"
 
 #include <chrono>
@@ -27,9 +28,9 @@ BackgroundReader::~BackgroundReader()
         m_worker.join();
 }
 
-void BackgroundReader::read(const ConnectionSettings &connection, const Work &work)
+void BackgroundReader::read(Tdbhouse *beside, const Work &work)
 {
-    const Job job { connection, work };
+    const Job job { beside, beside->settings(), work };
     if (m_running) {
         const bool waiting = m_next.has_value();
         m_next = job;
@@ -64,13 +65,15 @@ void BackgroundReader::startWorker(const Job &job)
             = QStringLiteral("%1-%2").arg(m_name).arg(reinterpret_cast<quintptr>(this), 0, 16);
         std::function<void()> deliver;
         bool ok = false;
+        bool opened = false;
         QString message;
         {
             Tdbhouse db(name);
             ConnectionSettings settings = job.connection;
             if (settings.backend == Backend::Sqlite)
                 settings.readOnly = true;
-            if (db.openConnection(settings, &message)) {
+            opened = db.openConnection(settings, &message);
+            if (opened) {
                 bool stopped;
                 {
                     const std::lock_guard lock(m_mutex);
@@ -93,7 +96,10 @@ void BackgroundReader::startWorker(const Job &job)
         // The owner waits for this thread before it goes; an event still
         // queued then is dropped with it.
         QMetaObject::invokeMethod(
-            this, [this, ok, deliver, message] { workerDone(ok, deliver, message); },
+            this,
+            [this, job, ok, opened, deliver, message] {
+                workerDone(job, ok, opened, deliver, message);
+            },
             Qt::QueuedConnection);
         const std::lock_guard lock(m_mutex);
         m_finished = true;
@@ -101,9 +107,8 @@ void BackgroundReader::startWorker(const Job &job)
     });
 }
 
-void BackgroundReader::workerDone(bool ok,
-                                  const std::function<void()> &deliver,
-                                  const QString &message)
+void BackgroundReader::workerDone(
+    const Job &job, bool ok, bool opened, const std::function<void()> &deliver, QString message)
 {
     if (m_next) {
         const Job next = *m_next;
@@ -114,6 +119,17 @@ void BackgroundReader::workerDone(bool ok,
     m_running = false;
     // A read stopped before it began is always followed by another, or its
     // reader is gone.
+    if (!ok && !opened && job.beside) {
+        // Asked, the connection the window works on finds out whether the
+        // server is gone and then says so.
+        try {
+            Query q(job.beside, QStringLiteral("probe"));
+            q.prepare(QStringLiteral("select 1"));
+            q.scalar();
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+    }
     if (!ok)
         Q_EMIT failed(message);
     else if (deliver)

@@ -3,6 +3,7 @@
 #include "connectionsettings.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <condition_variable>
 #include <functional>
@@ -33,7 +34,11 @@ public:
     explicit BackgroundReader(const QString &name, QObject *parent = nullptr);
     ~BackgroundReader() override;
 
-    void read(const ConnectionSettings &connection, const Work &work);
+    // Reads on a connection of its own to the database `beside` works on.
+    // When that connection cannot be opened and `beside` has lost its own
+    // (the server stopped, the network failed), the failure is reported as
+    // that loss, in the words every command uses, not the driver's.
+    void read(Tdbhouse *beside, const Work &work);
     // From read() until the newest read's outcome has been delivered.
     bool isReading() const { return m_running; }
 
@@ -45,11 +50,16 @@ Q_SIGNALS:
 private:
     struct Job
     {
+        QPointer<Tdbhouse> beside;
         ConnectionSettings connection;
         Work work;
     };
     void startWorker(const Job &job);
-    void workerDone(bool ok, const std::function<void()> &deliver, const QString &message);
+    void workerDone(const Job &job,
+                    bool ok,
+                    bool opened,
+                    const std::function<void()> &deliver,
+                    QString message);
     // Cancels the running statement; a read whose connection is not open yet
     // does not begin.
     void stopRunning();

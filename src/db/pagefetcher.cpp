@@ -57,7 +57,7 @@ void PageFetcher::fetch()
     m_fetchState = m_state;
     const quint64 state = m_state;
     // A read asked for while an older one runs stops that one.
-    m_reader->read(m_list->database()->settings(),
+    m_reader->read(m_list->database(),
                    [this, statement, params, count, state](Tdbhouse *own) -> std::function<void()> {
                        Query q(own, QStringLiteral("page"));
                        q.prepare(statement);

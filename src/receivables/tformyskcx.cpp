@@ -243,7 +243,7 @@ void TFormyskcx::countOwed()
     db->qzqk->close();
     m_owedTotal->setText(QStringLiteral("正在读取…"));
     const QString buyer = m_owedBuyer->text();
-    m_owedReader->read(db->settings(), [this, buyer](Tdbhouse *own) -> std::function<void()> {
+    m_owedReader->read(db, [this, buyer](Tdbhouse *own) -> std::function<void()> {
         const ReceivablesQueries::OwedTotals owed
             = ReceivablesQueries::openOwedPerBuyer(own, buyer);
         const std::shared_ptr<Query::Result> rows = own->qzqk->takeResult();
@@ -272,7 +272,7 @@ bool TFormyskcx::queryReceipts()
     Tdbhouse *db = Tdbhouse::instance();
     db->qhkmx->close();
     m_receiptTotal->setText(QStringLiteral("正在读取…"));
-    m_receiptReader->read(db->settings(), [this, f](Tdbhouse *own) -> std::function<void()> {
+    m_receiptReader->read(db, [this, f](Tdbhouse *own) -> std::function<void()> {
         const double sum = ReceivablesQueries::openReceipts(own, f);
         const std::shared_ptr<Query::Result> rows = own->qhkmx->takeResult();
         return [this, sum, rows] {

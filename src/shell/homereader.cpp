@@ -9,7 +9,7 @@ HomeReader::HomeReader(QObject *parent)
 
 void HomeReader::read(const Request &request)
 {
-    m_reader.read(request.connection, [this, request](Tdbhouse *db) -> std::function<void()> {
+    m_reader.read(request.beside, [this, request](Tdbhouse *db) -> std::function<void()> {
         const HomeFigures figures
             = HomeFigures::read(db, request.today, request.ageing, request.dueDays);
         return [this, figures] { Q_EMIT figuresRead(figures); };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "backgroundreader.h"
-#include "connectionsettings.h"
 #include "homefigures.h"
 
 #include <QObject>
@@ -16,7 +15,7 @@ class HomeReader : public QObject
 public:
     struct Request
     {
-        ConnectionSettings connection;
+        Tdbhouse *beside = nullptr; // read on a connection of its own to this one's database
         QDate today;
         AgeingSettings ageing;
         int dueDays = 0;

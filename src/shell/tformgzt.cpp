@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSqlError>
 #include <QTimer>
 #include <QValueAxis>
 
@@ -269,14 +270,20 @@ void TFormgzt::showEvent(QShowEvent *event)
 bool TFormgzt::refresh()
 {
     Tdbhouse *db = Tdbhouse::instance();
-    if (!session().loginOk || !db || !db->isOpen()) {
+    if (!session().loginOk || !db) {
         m_hasFigures = false;
         showFigures();
         return false;
     }
+    if (!db->isOpen()) {
+        // Logged in, the connection was open: it is lost, which is said
+        // as a failed read says it.
+        readFailed(db->errorText(QSqlError()));
+        return false;
+    }
     const TGlobal *settings = TGlobal::instance();
     HomeReader::Request request;
-    request.connection = db->settings();
+    request.beside = db;
     request.today = QDate::currentDate();
     request.ageing = AgeingSettings::fromSettings(settings);
     request.dueDays = HomeFigures::deliveryDays(settings);

@@ -1,6 +1,10 @@
+#include "contractqueries.h"
 #include "operatorlogin.h"
 #include "reliabilitytally.h"
 #include "testdb.h"
+#include "tformgzt.h"
+#include "tformhtcx.h"
+#include "tformyskcx.h"
 #include "windowcommands.h"
 
 #include <QApplication>
@@ -11,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -201,6 +206,52 @@ private Q_SLOTS:
         QList<QPair<QString, WindowCommands::Command>> commands;
         for (const QString &name : WindowCommands::names())
             commands.append({ name, windows.command(name) });
+        // Windows that read on connections of their own, open on what they
+        // read while the server ran: the receivables statistics, the home
+        // screen, and a contract list longer than its first page.
+        {
+            Query add(m_db.get(), QStringLiteral("more"));
+            for (int i = 0; i <= ContractQueries::listPageSize; ++i) {
+                add.prepare(QStringLiteral("insert into h_htb(zddjh,htbh,khmc,qdrq,zje)"
+                                           " values(:zddjh,:htbh,'上海宏达机械有限公司',:qdrq,1)"));
+                add.setParam(QStringLiteral("zddjh"),
+                             QStringLiteral("2024010100900%1").arg(i, 3, 10, QLatin1Char('0')));
+                add.setParam(QStringLiteral("htbh"), QStringLiteral("HT-L%1").arg(i));
+                add.setParam(QStringLiteral("qdrq"), QDate(2024, 1, 1));
+                add.exec();
+            }
+        }
+        session().loginOk = true;
+        auto statsWindow = std::make_unique<TFormyskcx>();
+        auto homeWindow = std::make_unique<TFormgzt>(nullptr);
+        auto listWindow = std::make_unique<TFormhtcx>();
+        TFormyskcx &stats = *statsWindow;
+        TFormgzt &home = *homeWindow;
+        TFormhtcx &list = *listWindow;
+        for (QWidget *w : { static_cast<QWidget *>(&stats), static_cast<QWidget *>(&home),
+                            static_cast<QWidget *>(&list) }) {
+            w->resize(1000, 700);
+            w->show();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!stats.isReading() && !home.isReading(), 30000);
+        list.fromField()->setText(QString());
+        list.toField()->setText(QString());
+        list.button(QStringLiteral("查询"))->click();
+        QCOMPARE(list.grid()->model()->rowCount(), ContractQueries::listPageSize);
+        QVERIFY(m_prompter->messages.isEmpty());
+        // Each waits for its read; the message comes when the read has failed.
+        commands.append({ QStringLiteral("统计 (background)"), [&] {
+                             stats.button(QStringLiteral("统计"), 0)->click();
+                             QTRY_VERIFY_WITH_TIMEOUT(!stats.isReading(), 30000);
+                         } });
+        commands.append({ QStringLiteral("工作台 刷新 (background)"), [&] {
+                             home.refresh();
+                             QTRY_VERIFY_WITH_TIMEOUT(!home.isReading(), 30000);
+                         } });
+        commands.append({ QStringLiteral("合同列表 next page (background)"), [&] {
+                             list.grid()->model()->fetchMore(QModelIndex());
+                             QTRY_VERIFY_WITH_TIMEOUT(!m_prompter->messages.isEmpty(), 30000);
+                         } });
         const QStringList before = dump();
 
         QVERIFY(stopServer());
@@ -223,6 +274,11 @@ private Q_SLOTS:
         t.lost = silent.size() + (after != before ? 1 : 0);
         t.record(QStringLiteral("tst_serverloss"));
 
+        // The windows go before the data module they use.
+        commands.clear();
+        listWindow.reset();
+        homeWindow.reset();
+        statsWindow.reset();
         m_db.reset();
         m_prompter.reset();
         m_settings.reset();
