@@ -117,8 +117,6 @@ void BackgroundReader::workerDone(
         return;
     }
     m_running = false;
-    // A read stopped before it began is always followed by another, or its
-    // reader is gone.
     if (!ok && !opened && job.beside) {
         // Asked, the connection the window works on finds out whether the
         // server is gone and then says so.
@@ -130,6 +128,8 @@ void BackgroundReader::workerDone(
             message = e.message();
         }
     }
+    // A read stopped before it began is always followed by another, or its
+    // reader is gone.
     if (!ok)
         Q_EMIT failed(message);
     else if (deliver)
