@@ -1,7 +1,7 @@
 #include "backgroundreader.h"
 
+#include "connectionloss.h"
 #include "dberror.h"
-#include "query.h"
 #include "tdbhouse.h"
 
 #include <chrono>
@@ -117,17 +117,8 @@ void BackgroundReader::workerDone(
         return;
     }
     m_running = false;
-    if (!ok && !opened && job.beside) {
-        // Asked, the connection the window works on finds out whether the
-        // server is gone and then says so.
-        try {
-            Query q(job.beside, QStringLiteral("probe"));
-            q.prepare(QStringLiteral("select 1"));
-            q.scalar();
-        } catch (const DbError &e) {
-            message = e.message();
-        }
-    }
+    if (!ok && !opened)
+        message = ConnectionLoss::ownConnectionFailure(job.beside, message);
     // A read stopped before it began is always followed by another, or its
     // reader is gone.
     if (!ok)

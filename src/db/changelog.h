@@ -125,8 +125,8 @@ struct Filter
 };
 
 // Puts into q the statement of a search: the columns of Entry, the rows that
-// match, newest first, read a page at a
-// time. The date range compares sj, which is indexed, as is.
+// match, newest first, read a page at a time. The date range compares sj,
+// which is indexed, as is.
 void prepareSearch(Query *q, const Filter &filter);
 // Opens q on a search (its first page) and counts the rows that match in the
 // same snapshot; returns that count.

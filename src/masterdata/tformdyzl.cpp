@@ -1,10 +1,10 @@
 #include "tformdyzl.h"
 
 #include "application.h"
+#include "connectionloss.h"
 #include "goodsimport.h"
 #include "goodsstore.h"
 #include "prompter.h"
-#include "query.h"
 #include "screencentre.h"
 #include "shippedfiles.h"
 #include "tdbhouse.h"
@@ -345,17 +345,8 @@ void TFormdyzl::finish(const Outcome &outcome)
     case Outcome::Failed: {
         m_progress->setValue(0);
         QString message = outcome.message;
-        if (outcome.noConnection) {
-            // When the window's own connection is gone as well (the server
-            // stopped, the network failed), the operator is told that.
-            try {
-                Query *q = Tdbhouse::instance()->qcx;
-                q->prepare(QStringLiteral("select 1"));
-                q->scalar();
-            } catch (const DbError &e) {
-                message = e.message();
-            }
-        }
+        if (outcome.noConnection)
+            message = ConnectionLoss::ownConnectionFailure(Tdbhouse::instance(), message);
         Application::reportError(message, this);
         Q_EMIT importFinished(false);
         return;

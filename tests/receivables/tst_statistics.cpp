@@ -3,6 +3,7 @@
 #include "gridexport.h"
 #include "receivablesqueries.h"
 #include "scriptedprompter.h"
+#include "tableslock.h"
 #include "textformat.h"
 #include "tformyskcx.h"
 #include "workbookreader.h"
@@ -12,15 +13,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 // Receivables statistics: what each buyer owes, and the receipts of a period
 // with their sum.
@@ -36,54 +33,6 @@ class TestStatistics : public QObject, private ReceivablesFixture
     {
         return QDateTime(QDate::currentDate().addDays(offset), QTime(hour, 0));
     }
-
-    // Another session holding the contracts and receipts locked on
-    // PostgreSQL, so that a read waits. Whatever happens, the session is
-    // ended after a while (from a thread, as a read that is not stopped
-    // blocks this one), so such a read fails the test instead of hanging it.
-    class TablesLocked
-    {
-    public:
-        explicit TablesLocked(const ConnectionSettings &settings)
-            : m_locker(QStringLiteral("statistics-locker"))
-        {
-            QString error;
-            if (!m_locker.openConnection(settings, &error))
-                qFatal("%s", qPrintable(error));
-            QSqlQuery lock(m_locker.connection());
-            if (!lock.exec(QStringLiteral("begin"))
-                || !lock.exec(QStringLiteral("lock table h_htb, h_hkb in access exclusive mode"))
-                || !lock.exec(QStringLiteral("select pg_backend_pid()")) || !lock.next())
-                qFatal("%s", qPrintable(lock.lastError().text()));
-            const int pid = lock.value(0).toInt();
-            m_safety = std::thread([this, settings, pid] {
-                for (int i = 0; i < 300 && !m_done; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (m_done)
-                    return;
-                m_released = true;
-                Tdbhouse killer(QStringLiteral("statistics-killer"));
-                QString ignored;
-                if (killer.openConnection(settings, &ignored))
-                    QSqlQuery(killer.connection())
-                        .exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
-            });
-        }
-        ~TablesLocked()
-        {
-            m_done = true;
-            m_safety.join();
-        }
-        bool release() { return QSqlQuery(m_locker.connection()).exec(QStringLiteral("rollback")); }
-        // Whether the safety thread had to end the session.
-        bool forced() const { return m_released; }
-
-    private:
-        Tdbhouse m_locker;
-        std::atomic<bool> m_done = false;
-        std::atomic<bool> m_released = false;
-        std::thread m_safety;
-    };
 
     const QString beijing = QStringLiteral("北京华信电器有限公司");
     const QString branch = QStringLiteral("北京华信电器有限公司天津分公司");
@@ -386,9 +335,9 @@ private Q_SLOTS:
         QFETCH(bool, blocked);
         if (blocked && db->backend() != Backend::Postgres)
             QSKIP("an SQLite reader is never blocked by a lock");
-        std::unique_ptr<TablesLocked> lock;
+        std::unique_ptr<TablesLock> lock;
         if (blocked)
-            lock = std::make_unique<TablesLocked>(db->settings());
+            lock = std::make_unique<TablesLock>(db->settings(), QStringLiteral("h_htb, h_hkb"));
         QSignalSpy done(m_window.get(), &TFormyskcx::readDone);
         m_window->owedBuyerField()->setText(QStringLiteral("恒通"));
         m_window->button(QStringLiteral("统计"), 0)->click();
@@ -432,7 +381,7 @@ private Q_SLOTS:
         QFETCH(int, page);
         if (db->backend() != Backend::Postgres)
             QSKIP("an SQLite reader is never blocked by a lock");
-        TablesLocked lock(db->settings());
+        TablesLock lock(db->settings(), QStringLiteral("h_htb, h_hkb"));
         m_window->pages()->setCurrentIndex(page);
         m_window->button(page == 0 ? QStringLiteral("统计") : QStringLiteral("查询"), page)
             ->click();

@@ -2,6 +2,7 @@
 #include "homefigures.h"
 #include "scriptedprompter.h"
 #include "session.h"
+#include "tableslock.h"
 #include "tdbhouse.h"
 #include "tformgzt.h"
 #include "tformmain.h"
@@ -13,14 +14,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSet>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 // The home screen's figures on a fixed day, worked out by hand, on every
 // backend; and the home screen in the main window.
@@ -179,36 +174,7 @@ private Q_SLOTS:
         QFETCH(bool, closeWhileBlocked);
         if (db->backend() != Backend::Postgres)
             QSKIP("an SQLite reader is never blocked by a lock");
-        Tdbhouse locker(QStringLiteral("home-locker"));
-        QString error;
-        QVERIFY2(locker.openConnection(db->settings(), &error), qPrintable(error));
-        QSqlQuery lock(locker.connection());
-        QVERIFY(lock.exec(QStringLiteral("begin")));
-        QVERIFY(lock.exec(QStringLiteral("lock table h_htb in access exclusive mode")));
-        QVERIFY(lock.exec(QStringLiteral("select pg_backend_pid()")) && lock.next());
-        const int lockerPid = lock.value(0).toInt();
-        // Whatever happens, the locking session is ended after a while (from
-        // a thread, as a read that is not stopped blocks this one), so such a
-        // read fails the test instead of hanging it.
-        std::atomic<bool> released = false;
-        std::atomic<bool> done = false;
-        const ConnectionSettings settings = db->settings();
-        std::thread safety([&] {
-            for (int i = 0; i < 300 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (done)
-                return;
-            released = true;
-            Tdbhouse killer(QStringLiteral("home-killer"));
-            QString ignored;
-            if (killer.openConnection(settings, &ignored))
-                QSqlQuery(killer.connection())
-                    .exec(QStringLiteral("select pg_terminate_backend(%1)").arg(lockerPid));
-        });
-        const auto stopSafety = qScopeGuard([&] {
-            done = true;
-            safety.join();
-        });
+        TablesLock lock(db->settings(), QStringLiteral("h_htb"));
 
         session().loginOk = true;
         auto main = std::make_unique<TFormmain>(nullptr, m_settings.get(), db.get());
@@ -222,9 +188,9 @@ private Q_SLOTS:
 
         if (closeWhileBlocked) {
             main.reset();
-            QVERIFY(!released);
+            QVERIFY(!lock.forced());
         } else {
-            QVERIFY(lock.exec(QStringLiteral("rollback")));
+            QVERIFY(lock.release());
             QVERIFY(main->home()->waitForFigures());
             QCOMPARE(main->home()->figures().owed, 2270.0);
         }
