@@ -244,6 +244,9 @@ CREATE UNIQUE INDEX ux_h_htb_htbh ON h_htb (htbh);
 CREATE INDEX ix_h_htb_khmc ON h_htb (khmc);
 CREATE INDEX ix_h_htb_qdrq ON h_htb (qdrq);
 CREATE INDEX ix_h_htb_jhrq ON h_htb (jhrq);
+-- The contract list's order: its pages are read from this index alone. A
+-- server without the Chinese order goes without it.
+CREATE INDEX ix_h_htb_khmc_pinyin ON h_htb (khmc COLLATE "zh-x-icu", qdrq, iid);
 CREATE INDEX ix_h_hkb_htbh ON h_hkb (htbh);
 CREATE INDEX ix_h_hkb_khmc ON h_hkb (khmc);
 CREATE INDEX ix_h_hkb_djrq ON h_hkb (djrq);

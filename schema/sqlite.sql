@@ -241,7 +241,10 @@ CREATE UNIQUE INDEX ux_h_hkb_zddh ON h_hkb (zddh);
 CREATE UNIQUE INDEX ux_h_khxxb_djh ON h_khxxb (djh);
 CREATE UNIQUE INDEX ux_h_htb_zddjh ON h_htb (zddjh);
 CREATE UNIQUE INDEX ux_h_htb_htbh ON h_htb (htbh);
-CREATE INDEX ix_h_htb_khmc ON h_htb (khmc);
+-- The contract list orders by buyer and signing date, and counts and sums
+-- the amounts of a buyer's contracts: this index answers both without
+-- reading the table.
+CREATE INDEX ix_h_htb_khmc_qdrq_zje ON h_htb (khmc, qdrq, zje);
 CREATE INDEX ix_h_htb_qdrq ON h_htb (qdrq);
 CREATE INDEX ix_h_htb_jhrq ON h_htb (jhrq);
 CREATE INDEX ix_h_hkb_htbh ON h_hkb (htbh);

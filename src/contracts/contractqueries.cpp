@@ -56,10 +56,14 @@ Figures openList(Tdbhouse *db, const ListFilter &f)
         both(QStringLiteral(" and qdrq>= :rq0 "), QStringLiteral("rq0"), *f.from);
     if (f.to)
         both(QStringLiteral(" and qdrq<= :rq1 "), QStringLiteral("rq1"), *f.to);
-    list->setPaging({ { d.byName(QStringLiteral("khmc")), QStringLiteral("khmc") },
+    // The buyer's name is never NULL in the list: "like" leaves such rows out.
+    Query::OrderTerm buyer { d.byName(QStringLiteral("khmc")), QStringLiteral("khmc") };
+    buyer.present = true;
+    list->setPaging({ buyer,
                       { QStringLiteral("qdrq"), QStringLiteral("qdrq") },
                       { QStringLiteral("iid"), QStringLiteral("iid") } },
                     listPageSize);
+    list->setPageIdentity(QStringLiteral("h_htb"), QStringLiteral("iid"));
 
     ReadSnapshot snapshot(db);
     list->open();

@@ -58,13 +58,24 @@ QStringList schemaStatements(Backend backend)
     return out;
 }
 
+QStringList schemaStatements(const Tdbhouse *db)
+{
+    QStringList out = schemaStatements(db->backend());
+    if (!db->dialect().hasPinyinOrder()) {
+        out.removeIf([](const QString &s) {
+            return s.contains(QLatin1String("COLLATE \"zh-x-icu\""), Qt::CaseInsensitive);
+        });
+    }
+    return out;
+}
+
 namespace {
 
 void createAll(Tdbhouse *db)
 {
     Transaction tx(db);
     QSqlQuery q(db->connection());
-    for (const QString &s : schemaStatements(db->backend())) {
+    for (const QString &s : schemaStatements(db)) {
         if (!q.exec(s))
             throw DbError(db->errorText(q.lastError()));
     }

@@ -23,6 +23,9 @@ QStringList missingTables(const QSqlDatabase &db);
 
 // The statements of the backend's schema script.
 QStringList schemaStatements(Backend backend);
+// Those the connected database can run: an index in the server's Chinese
+// order is left out where the server has no such order.
+QStringList schemaStatements(const Tdbhouse *db);
 
 // Creates the schema and the built-in operator in one transaction. Refuses a
 // database that already holds any of the tables.

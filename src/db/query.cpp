@@ -546,6 +546,8 @@ Query &Query::prepare(const QString &sql)
     m_params.clear();
     m_order.clear();
     m_pageSize = 0;
+    m_pageTable.clear();
+    m_pageIdentity.clear();
     return *this;
 }
 
@@ -554,6 +556,12 @@ void Query::setPaging(const QList<OrderTerm> &order, int pageSize)
     close();
     m_order = order;
     m_pageSize = std::max(1, pageSize);
+}
+
+void Query::setPageIdentity(const QString &table, const QString &identity)
+{
+    m_pageTable = table;
+    m_pageIdentity = identity;
 }
 
 Query &Query::setParam(const QString &name, const QVariant &value)
@@ -663,7 +671,9 @@ QString Query::pageStatement(int afterRow, int count, QHash<QString, QVariant> *
                     = QStringLiteral("%1 %2 :%3")
                           .arg(t.expression,
                                t.descending ? QStringLiteral("<") : QStringLiteral(">"), name);
-                greater = nullFirst ? gt : QStringLiteral("(%1 or %2 is null)").arg(gt, t.column);
+                greater = nullFirst || t.present
+                    ? gt
+                    : QStringLiteral("(%1 or %2 is null)").arg(gt, t.column);
                 equal = QStringLiteral("%1 = :%2").arg(t.expression, name);
             }
             if (after.isEmpty()) {
@@ -673,14 +683,31 @@ QString Query::pageStatement(int afterRow, int count, QHash<QString, QVariant> *
             const QString rest = QStringLiteral("%1 and %2").arg(equal, after);
             after = greater.isEmpty() ? QStringLiteral("(%1)").arg(rest)
                                       : QStringLiteral("(%1 or (%2))").arg(greater, rest);
+            if (i == 0 && t.present && !isNull) {
+                // The page begins within the first term's own range.
+                after = QStringLiteral("%1 %2 :%3 and %4")
+                            .arg(t.expression,
+                                 t.descending ? QStringLiteral("<=") : QStringLiteral(">="), name,
+                                 after);
+            }
         }
         text += QStringLiteral("\n and ") + after;
     }
     QStringList terms;
     for (const OrderTerm &t : m_order)
         terms << (t.descending ? t.expression + QStringLiteral(" desc") : t.expression);
-    text += QStringLiteral("\n order by ") + terms.join(QStringLiteral(", ")) + d.firstRows(count);
-    return text;
+    const QString order = QStringLiteral("\n order by ") + terms.join(QStringLiteral(", "));
+    // A page is chosen narrow, by identity, and read whole; the rest of a
+    // list read at once is read whole in one ordering.
+    constexpr int narrowRowsAtMost = 20000;
+    const QString whole = QStringLiteral("select * from ") + m_pageTable;
+    if (m_pageTable.isEmpty() || count > narrowRowsAtMost || text.size() <= whole.size()
+        || !text.startsWith(whole, Qt::CaseInsensitive) || !text.at(whole.size()).isSpace())
+        return text + order + d.firstRows(count);
+    const QString narrow = QStringLiteral("select %1 from %2").arg(m_pageIdentity, m_pageTable)
+        + text.mid(whole.size());
+    return QStringLiteral("%1 where %2 in (%3%4%5)%6")
+        .arg(whole, m_pageIdentity, narrow, order, d.firstRows(count), order);
 }
 
 void Query::open()

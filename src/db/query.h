@@ -134,13 +134,17 @@ public:
     // whether it runs from the greatest value down. A value the result
     // holds less exactly than the database (fractions of a second) is
     // compared by another result column, key, that holds it exactly as a
-    // text the database reads back as the same value.
+    // text the database reads back as the same value. A first term the
+    // statement's condition keeps from NULL (present) also bounds each page
+    // by itself, so that an index in the term's order starts the page where
+    // it begins rather than at the top.
     struct OrderTerm
     {
         QString expression;
         QString column;
         bool descending = false;
         QString key = {};
+        bool present = false;
     };
     // Makes open() read the result a page at a time, in the order of the
     // terms (the last term names a unique column that is never NULL): the
@@ -152,6 +156,12 @@ public:
     // the query read whole results again.
     void setPaging(const QList<OrderTerm> &order, int pageSize);
     bool isPaged() const { return !m_order.isEmpty(); }
+    // For a paged statement that reads "select * from <table> where ...":
+    // a page of rows is first chosen by their identities alone (the same
+    // statement selecting only the identity column, which an index may
+    // answer without reading the table), then those rows are read whole.
+    // Ordering narrow rows costs far less than ordering whole ones.
+    void setPageIdentity(const QString &table, const QString &identity);
     int pageSize() const { return m_pageSize; }
     // Whether the open result may have rows after those read.
     bool canFetchMore() const { return m_open && m_more; }
@@ -226,5 +236,7 @@ private:
     QHash<QString, int> m_columnByName;
     QList<OrderTerm> m_order;
     int m_pageSize = 0;
+    QString m_pageTable;
+    QString m_pageIdentity;
     bool m_more = false;
 };

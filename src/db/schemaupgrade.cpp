@@ -63,7 +63,7 @@ QStringList pendingStatements(Tdbhouse *db)
         present << t.toLower();
     const QStringList required = DatabaseSetup::requiredTables();
     QStringList out;
-    for (const QString &s : DatabaseSetup::schemaStatements(db->backend())) {
+    for (const QString &s : DatabaseSetup::schemaStatements(db)) {
         const std::optional<Made> made = madeBy(s);
         if (!made || required.contains(made->name))
             continue;

@@ -130,15 +130,16 @@ QString SqlDialect::carriedTo(const QString &sql, const SqlDialect &to) const
         out.replace(m_collate, to.m_collate);
     if (scanned() != to.scanned() && !scanned().isEmpty())
         out.replace(scanned(), to.scanned());
-    // The clause that keeps the first rows ends the statement.
+    // The clause that keeps the first rows ends the statement or the
+    // subquery that chooses a page.
     if ((m_backend == Backend::SqlServer) != (to.m_backend == Backend::SqlServer)) {
-        static const QRegularExpression limit(QStringLiteral("\\s+limit (\\d+)$"));
+        static const QRegularExpression limit(QStringLiteral("\\s+limit (\\d+)(?=\\)|$)"));
         static const QRegularExpression fetch(
-            QStringLiteral("\\s+offset 0 rows fetch next (\\d+) rows only$"));
-        const QRegularExpressionMatch m
-            = (m_backend == Backend::SqlServer ? fetch : limit).match(out);
-        if (m.hasMatch())
+            QStringLiteral("\\s+offset 0 rows fetch next (\\d+) rows only(?=\\)|$)"));
+        const QRegularExpression &clause = m_backend == Backend::SqlServer ? fetch : limit;
+        for (QRegularExpressionMatch m = clause.match(out); m.hasMatch(); m = clause.match(out)) {
             out.replace(m.capturedStart(), m.capturedLength(), to.firstRows(m.captured(1).toInt()));
+        }
     }
     return out;
 }

@@ -68,10 +68,12 @@ class TestPagedQuery : public QObject
     // The terms of the order; a bit of m_descending set makes its term
     // (buyer 1, date 2, identity 4) run from the greatest value down.
     int m_descending = 0;
+    // Pages chosen by identity, and read whole; the buyer then never NULL.
+    bool m_narrow = false;
     QList<Query::OrderTerm> order() const
     {
         return { { m_db->dialect().byName(QStringLiteral("khmc")), QStringLiteral("khmc"),
-                   (m_descending & 1) != 0 },
+                   (m_descending & 1) != 0, QString(), m_narrow },
                  { QStringLiteral("qdrq"), QStringLiteral("qdrq"), (m_descending & 2) != 0 },
                  { QStringLiteral("iid"), QStringLiteral("iid"), (m_descending & 4) != 0 } };
     }
@@ -118,6 +120,8 @@ class TestPagedQuery : public QObject
         Query *q = m_db->qhtcx;
         q->prepare(QStringLiteral("select * from h_htb where ") + where);
         q->setPaging(order(), pageSize);
+        if (m_narrow)
+            q->setPageIdentity(QStringLiteral("h_htb"), QStringLiteral("iid"));
         q->open();
     }
 
@@ -125,6 +129,7 @@ private Q_SLOTS:
     void init()
     {
         m_descending = 0;
+        m_narrow = false;
         m_tdb = std::make_unique<TestDatabase>(TestDatabase::current());
         m_db = std::make_unique<Tdbhouse>(QStringLiteral("test"));
         QString error;
@@ -141,27 +146,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("where");
         QTest::addColumn<int>("pageSize");
         QTest::addColumn<int>("descending");
+        QTest::addColumn<bool>("narrow");
         const QString all = QStringLiteral("1=1");
-        QTest::newRow("one row a page") << all << 1 << 0;
-        QTest::newRow("a page ends inside a run of ties") << all << 7 << 0;
-        QTest::newRow("pages of the ties of one name") << all << 12 << 0;
-        QTest::newRow("the last page full") << all << 36 << 0;
-        QTest::newRow("one page less one row") << all << 71 << 0;
-        QTest::newRow("exactly one page") << all << 72 << 0;
-        QTest::newRow("one page with room") << all << 200 << 0;
-        QTest::newRow("a condition") << QStringLiteral("zje > 20 and qdrq is not null") << 5 << 0;
-        QTest::newRow("nothing matches") << QStringLiteral("zje < 0") << 5 << 0;
-        QTest::newRow("newest first: date and identity down") << all << 7 << 6;
-        QTest::newRow("everything down, one row a page") << all << 1 << 7;
-        QTest::newRow("buyer down, date up") << all << 5 << 1;
-        QTest::newRow("down, a condition") << QStringLiteral("zje > 20") << 4 << 6;
+        QTest::newRow("one row a page") << all << 1 << 0 << false;
+        QTest::newRow("a page ends inside a run of ties") << all << 7 << 0 << false;
+        QTest::newRow("pages of the ties of one name") << all << 12 << 0 << false;
+        QTest::newRow("the last page full") << all << 36 << 0 << false;
+        QTest::newRow("one page less one row") << all << 71 << 0 << false;
+        QTest::newRow("exactly one page") << all << 72 << 0 << false;
+        QTest::newRow("one page with room") << all << 200 << 0 << false;
+        QTest::newRow("a condition")
+            << QStringLiteral("zje > 20 and qdrq is not null") << 5 << 0 << false;
+        QTest::newRow("nothing matches") << QStringLiteral("zje < 0") << 5 << 0 << false;
+        QTest::newRow("newest first: date and identity down") << all << 7 << 6 << false;
+        QTest::newRow("everything down, one row a page") << all << 1 << 7 << false;
+        QTest::newRow("buyer down, date up") << all << 5 << 1 << false;
+        QTest::newRow("down, a condition") << QStringLiteral("zje > 20") << 4 << 6 << false;
+        const QString named = QStringLiteral("khmc is not null");
+        QTest::newRow("chosen by identity, one row a page") << named << 1 << 0 << true;
+        QTest::newRow("chosen by identity, inside ties") << named << 7 << 0 << true;
+        QTest::newRow("chosen by identity, buyer down") << named << 5 << 1 << true;
+        QTest::newRow("chosen by identity, a condition")
+            << QStringLiteral("khmc like '%' and zje > 20") << 4 << 6 << true;
     }
     void pagesHoldTheWholeList()
     {
         QFETCH(QString, where);
         QFETCH(int, pageSize);
         QFETCH(int, descending);
+        QFETCH(bool, narrow);
         m_descending = descending;
+        m_narrow = narrow;
         addTies();
         const QStringList whole = wholeList(where);
 
