@@ -30,32 +30,34 @@ Parsed parse(const ListConditions &c)
     return p;
 }
 
-Figures openList(Tdbhouse *db, const ListFilter &f)
+namespace {
+
+// The conditions of the contract list, after "where khmc like :khmc ".
+void addListConditions(Query *q, const ListFilter &f)
 {
-    Query *sum = db->qsum;
+    q->setParam(QStringLiteral("khmc"), QString(f.khmc + u'%'));
+    if (!f.htbh.isEmpty()) {
+        q->add(QStringLiteral(" and htbh= :htbh "));
+        q->setParam(QStringLiteral("htbh"), f.htbh);
+    }
+    if (f.from) {
+        q->add(QStringLiteral(" and qdrq>= :rq0 "));
+        q->setParam(QStringLiteral("rq0"), *f.from);
+    }
+    if (f.to) {
+        q->add(QStringLiteral(" and qdrq<= :rq1 "));
+        q->setParam(QStringLiteral("rq1"), *f.to);
+    }
+}
+
+} // namespace
+
+void openList(Tdbhouse *db, const ListFilter &f)
+{
     Query *list = db->qhtcx;
-    const QString khmc = f.khmc + u'%';
     const SqlDialect &d = db->dialect();
-
-    sum->prepare(
-        QStringLiteral("select count(*) as n, sum(zje) as expr1001 from h_htb where khmc %1 :khmc ")
-            .arg(d.like()));
-    sum->setParam(QStringLiteral("khmc"), khmc);
     list->prepare(QStringLiteral("select * from h_htb where khmc %1 :khmc ").arg(d.like()));
-    list->setParam(QStringLiteral("khmc"), khmc);
-
-    const auto both = [&](const QString &line, const QString &name, const QVariant &value) {
-        for (Query *q : { list, sum }) {
-            q->add(line);
-            q->setParam(name, value);
-        }
-    };
-    if (!f.htbh.isEmpty())
-        both(QStringLiteral(" and htbh= :htbh "), QStringLiteral("htbh"), f.htbh);
-    if (f.from)
-        both(QStringLiteral(" and qdrq>= :rq0 "), QStringLiteral("rq0"), *f.from);
-    if (f.to)
-        both(QStringLiteral(" and qdrq<= :rq1 "), QStringLiteral("rq1"), *f.to);
+    addListConditions(list, f);
     // The buyer's name is never NULL in the list: "like" leaves such rows out.
     Query::OrderTerm buyer { d.byName(QStringLiteral("khmc")), QStringLiteral("khmc") };
     buyer.present = true;
@@ -64,11 +66,18 @@ Figures openList(Tdbhouse *db, const ListFilter &f)
                       { QStringLiteral("iid"), QStringLiteral("iid") } },
                     listPageSize);
     list->setPageIdentity(QStringLiteral("h_htb"), QStringLiteral("iid"));
-
-    ReadSnapshot snapshot(db);
     list->open();
-    Figures figures;
+}
+
+Figures listFigures(Tdbhouse *db, const ListFilter &f)
+{
+    Query *sum = db->qsum;
+    sum->prepare(
+        QStringLiteral("select count(*) as n, sum(zje) as expr1001 from h_htb where khmc %1 :khmc ")
+            .arg(db->dialect().like()));
+    addListConditions(sum, f);
     sum->open();
+    Figures figures;
     figures.count = int(sum->whole(QStringLiteral("n")));
     figures.total = sum->number(QStringLiteral("expr1001"));
     sum->close();

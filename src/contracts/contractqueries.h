@@ -11,8 +11,8 @@ class Tdbhouse;
 
 // The statements of the contract list and the delivery-date query. Each list
 // is opened on its shared statement object (qhtcx, qtqcx) for its grid; its
-// total is read with qsum from a statement built side by side with the
-// list's, in one read snapshot, so count and total cover the same rows.
+// count and total are read with qsum from a statement with the list's own
+// conditions.
 namespace ContractQueries {
 
 // Conditions of the contract list, as the window's fields hold them.
@@ -53,10 +53,12 @@ constexpr int listPageSize = 200;
 
 // Opens qhtcx on the contracts that match, ordered by buyer, signing date
 // and identity, paged (only the first page is read; the grid reads the
-// following ones as it scrolls to them), and returns the count and total of
-// every row that matches, read in the same snapshot as the first page.
+// following ones as it scrolls to them). Throws DbError.
+void openList(Tdbhouse *db, const ListFilter &filter);
+// The count and total of every contract that matches, read with db's qsum
+// (a window reads them on a connection of its own while the list is shown).
 // Throws DbError.
-Figures openList(Tdbhouse *db, const ListFilter &filter);
+Figures listFigures(Tdbhouse *db, const ListFilter &filter);
 
 // The stored row of the contract with the number as the list reads it (the same columns in
 // the same order); an empty record when there is none. Throws DbError.

@@ -33,6 +33,12 @@ void StatusPanels::setFigures(int count, double total)
     m_total->setText(TextFormat::decimal(total));
 }
 
+void StatusPanels::clearFigures()
+{
+    m_count->clear();
+    m_total->clear();
+}
+
 QString StatusPanels::countText() const
 {
     return m_count->text();

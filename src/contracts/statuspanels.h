@@ -14,6 +14,8 @@ public:
     explicit StatusPanels(QWidget *parent = nullptr);
 
     void setFigures(int count, double total);
+    // Blank panels: the figures are still being read.
+    void clearFigures();
     QString countText() const;
     QString totalText() const;
 

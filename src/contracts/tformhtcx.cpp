@@ -1,5 +1,6 @@
 #include "tformhtcx.h"
 
+#include "backgroundreader.h"
 #include "contractfields.h"
 #include "datefield.h"
 #include "dberror.h"
@@ -87,6 +88,7 @@ TFormhtcx::TFormhtcx(QWidget *parent)
     , m_to(new DateField(DateField::ButtonMode::ShownWithFocus, this))
     , m_grid(new QTableView(this))
     , m_status(new StatusPanels(this))
+    , m_counter(new BackgroundReader(QStringLiteral("listfigures"), this))
 {
     setWindowState(Qt::WindowMaximized);
     m_from->setNextFocus(m_to->lineEdit());
@@ -147,12 +149,23 @@ TFormhtcx::TFormhtcx(QWidget *parent)
                                        this);
         },
         Qt::QueuedConnection);
+    connect(m_counter, &BackgroundReader::failed, this, [this](const QString &message) {
+        m_counting = false;
+        Prompter::instance()->warn(
+            QStringLiteral("统计合同的总记录数和总金额时出错：%1").arg(message), this);
+    });
     connect(m_grid, &QTableView::doubleClicked, this,
             [this] { runCommand(this, [this] { changeContract(); }); });
 
     const QDate today = QDate::currentDate();
     m_from->setText(TextFormat::date(today.addDays(-30)));
     m_to->setText(TextFormat::date(today));
+}
+
+TFormhtcx::~TFormhtcx()
+{
+    // A count being read is stopped before the window it reports to goes.
+    delete m_counter;
 }
 
 void TFormhtcx::showEvent(QShowEvent *event)
@@ -180,8 +193,26 @@ void TFormhtcx::open(const ContractQueries::ListFilter &filter)
 {
     Tdbhouse *db = Tdbhouse::instance();
     m_lastFilter = filter;
-    m_figures = ContractQueries::openList(db, filter);
-    showFigures();
+    ContractQueries::openList(db, filter);
+    countFigures();
+}
+
+void TFormhtcx::countFigures()
+{
+    if (!m_lastFilter)
+        return;
+    m_counting = true;
+    m_status->clearFigures();
+    const ContractQueries::ListFilter filter = *m_lastFilter;
+    m_counter->read(Tdbhouse::instance(), [this, filter](Tdbhouse *own) -> std::function<void()> {
+        const ContractQueries::Figures figures = ContractQueries::listFigures(own, filter);
+        return [this, figures] {
+            m_figures = figures;
+            m_counting = false;
+            showFigures();
+            Q_EMIT figuresShown();
+        };
+    });
 }
 
 void TFormhtcx::showChanged(qint64 iid, const QString &zddjh)
@@ -214,13 +245,19 @@ bool TFormhtcx::putBack(qint64 iid, const QString &zddjh)
         const double was = q->valueAt(row, q->columnIndex(QStringLiteral("zje"))).toDouble();
         if (!q->replaceRow(row, record))
             return false;
-        m_figures.total += record.value(QStringLiteral("zje")).toDouble() - was;
+        if (!m_counting)
+            m_figures.total += record.value(QStringLiteral("zje")).toDouble() - was;
     } catch (const DbError &) {
         // The list is read again, which reports what fails.
         return false;
     }
     q->setRow(row);
-    showFigures();
+    // A count still being read may or may not have seen the change: it is
+    // read again.
+    if (m_counting)
+        countFigures();
+    else
+        showFigures();
     return true;
 }
 
@@ -280,6 +317,10 @@ void TFormhtcx::deleteContract()
     ContractQueries::deleteContract(Tdbhouse::instance(), q->whole(QStringLiteral("iid")));
     // The row leaves the list; the others stay as they were read.
     q->removeRow(row);
+    if (m_counting) {
+        countFigures();
+        return;
+    }
     m_figures.count -= 1;
     m_figures.total -= amount;
     showFigures();

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class BackgroundReader;
 class ContractPrinter;
 class DateField;
 class QLineEdit;
@@ -23,6 +24,7 @@ class TFormhtcx : public ListWindow
 
 public:
     explicit TFormhtcx(QWidget *parent = nullptr);
+    ~TFormhtcx() override;
 
     // The 54 grid columns: the listed ones of ContractColumn.
     static const QList<GridColumn> &columns();
@@ -41,8 +43,11 @@ public:
 
     // "查询": the list and its count and total from the conditions. A date
     // condition that is no date is reported and nothing changes; returns
-    // false then.
+    // false then. The list's first rows are shown at once; its count and
+    // total follow when they are read (figuresShown()).
     bool runQuery();
+    // From the list's reading until its count and total are shown.
+    bool figuresPending() const { return m_counting; }
     // What the list does after its editor stored a change of the contract
     // that had the identity: the row takes the stored contract (putBack),
     // or else the list is read again and stands on it.
@@ -51,6 +56,10 @@ public:
     void changeContract();
     void deleteContract();
     void exportList();
+
+Q_SIGNALS:
+    // The count and total of the list read last are shown.
+    void figuresShown();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -69,6 +78,9 @@ private:
     // date or number no longer fit where the row stands.
     bool putBack(qint64 iid, const QString &zddjh);
     void showFigures();
+    // Reads the list's count and total in the background; the panels stay
+    // blank until they are shown.
+    void countFigures();
 
     QLineEdit *m_khmc;
     QLineEdit *m_htbh;
@@ -79,5 +91,7 @@ private:
     ContractPrinter *m_printer = nullptr;
     std::optional<ContractQueries::ListFilter> m_lastFilter;
     ContractQueries::Figures m_figures;
+    BackgroundReader *m_counter;
+    bool m_counting = false;
     bool m_shown = false;
 };

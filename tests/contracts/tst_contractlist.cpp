@@ -26,6 +26,13 @@ class TestContractList : public QObject
 
     std::unique_ptr<ContractFixture> m_fx;
 
+    // The count and total follow the list, read on a connection of their
+    // own; true once they are shown.
+    static bool figuresShown(const TFormhtcx &w)
+    {
+        return QTest::qWaitFor([&w] { return !w.figuresPending(); }, 20000);
+    }
+
     // Five contracts: three of one buyer (one signed later in the day of the
     // range's end), one whose name holds that buyer's name inside, one more.
     // Buyers follow in pinyin order (上 shang, 苏 su), names in letters
@@ -104,7 +111,7 @@ class TestContractList : public QObject
     {
         setConditions(w, QString(), QString(), QString(), QString());
         w.show();
-        return QTest::qWaitForWindowExposed(&w);
+        return QTest::qWaitForWindowExposed(&w) && figuresShown(w);
     }
 
     static void clickRow(TFormhtcx &w, int row)
@@ -256,6 +263,7 @@ private Q_SLOTS:
         w.button(QStringLiteral("查询"))->click();
         QCOMPARE(listed(), keys);
         QCOMPARE(w.grid()->model()->rowCount(), int(keys.size()));
+        QVERIFY(figuresShown(w));
         QCOMPARE(w.statusPanels()->countText(), QString::number(keys.size()));
         QCOMPARE(w.statusPanels()->totalText(), total);
     }
@@ -270,6 +278,7 @@ private Q_SLOTS:
         w.button(QStringLiteral("查询"))->click();
         QVERIFY(m_fx->prompter.lastMessage().contains(QStringLiteral("“2024-13-01”")));
         QCOMPARE(listed(), QStringLiteral("ABCDE"));
+        QVERIFY(figuresShown(w));
         QCOMPARE(w.statusPanels()->countText(), QStringLiteral("5"));
         QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3100"));
     }
@@ -312,6 +321,7 @@ private Q_SLOTS:
         w.button(QStringLiteral("新增"))->click();
         QCOMPARE(mode, TFormxzhtr::Mode::New);
         QCOMPARE(m_fx->prompter.lastMessage(), QStringLiteral("新增成功！"));
+        QVERIFY(figuresShown(w));
         QCOMPARE(w.statusPanels()->countText(), QStringLiteral("6"));
         QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3200"));
         QCOMPARE(w.grid()->model()->rowCount(), 6);
@@ -344,6 +354,7 @@ private Q_SLOTS:
         QVERIFY(closed);
         QCOMPARE(m_fx->db.qhtcx->text(QStringLiteral("zddjh")), QStringLiteral("D"));
         QCOMPARE(m_fx->db.qhtcx->number(QStringLiteral("zje")), 900.0);
+        QVERIFY(figuresShown(w));
         QCOMPARE(w.statusPanels()->totalText(), QStringLiteral("3300"));
     }
 
@@ -373,26 +384,36 @@ private Q_SLOTS:
         }
     }
 
+    // The count and total are read in the background: a row deleted before
+    // they are shown is not counted, and neither is one deleted after.
     void deleteAsksFirst_data()
     {
         QTest::addColumn<bool>("answer");
-        QTest::newRow("no") << false;
-        QTest::newRow("yes") << true;
+        QTest::addColumn<bool>("figuresFirst");
+        QTest::newRow("no") << false << true;
+        QTest::newRow("yes, before the count is shown") << true << false;
+        QTest::newRow("yes, after the count is shown") << true << true;
     }
     void deleteAsksFirst()
     {
         QFETCH(bool, answer);
+        QFETCH(bool, figuresFirst);
         addFive();
         m_fx->insertReceipt(QStringLiteral("HK24030500100001"), QStringLiteral("HT-B"), 50);
         TFormhtcx w;
         setConditions(w, QString(), QString(), QString(), QString());
         QVERIFY(w.runQuery());
+        QCOMPARE(w.figuresPending(), true);
+        QCOMPARE(w.statusPanels()->countText(), QString());
+        if (figuresFirst)
+            QVERIFY(figuresShown(w));
         m_fx->db.qhtcx->setRow(1);
         m_fx->prompter.answers = { answer };
         w.button(QStringLiteral("删除"))->click();
         QCOMPARE(m_fx->prompter.questions,
                  QStringList { QStringLiteral("您确定要删除选中的这条记录吗？") });
         QCOMPARE(listed(), answer ? QStringLiteral("ACDE") : QStringLiteral("ABCDE"));
+        QVERIFY(figuresShown(w));
         QCOMPARE(w.statusPanels()->countText(), answer ? QStringLiteral("4") : QStringLiteral("5"));
         QCOMPARE(w.statusPanels()->totalText(),
                  answer ? QStringLiteral("2900") : QStringLiteral("3100"));
@@ -433,6 +454,7 @@ private Q_SLOTS:
         TFormhtcx w;
         QVERIFY(showWholeList(w));
         QAbstractItemModel *m = w.grid()->model();
+        QVERIFY(figuresShown(w));
         QCOMPARE(w.statusPanels()->countText(), QString::number(n));
         QCOMPARE(w.statusPanels()->totalText(), QString::number(n * (n + 1) / 2));
         QCOMPARE(m->rowCount(), ContractQueries::listPageSize);
@@ -474,6 +496,7 @@ private Q_SLOTS:
         });
         w.button(QStringLiteral("新增"))->click();
         QCOMPARE(m_fx->prompter.lastMessage(), QStringLiteral("新增成功！"));
+        QVERIFY(figuresShown(w));
         QCOMPARE(w.statusPanels()->countText(), QString::number(n + 1));
         Query *q = m_fx->db.qhtcx;
         QCOMPARE(q->text(QStringLiteral("khmc")), buyer);
@@ -534,11 +557,13 @@ private Q_SLOTS:
         const double amount = field == QLatin1String("zje") ? 950 : 200;
         if (readAgain) {
             QCOMPARE(listedKeys(), wholeList());
+            QVERIFY(figuresShown(w));
             QCOMPARE(w.statusPanels()->countText(), QStringLiteral("6"));
             QCOMPARE(w.statusPanels()->totalText(), TextFormat::decimal(6100 - 200 + amount));
         } else {
             QCOMPARE(listed(), QStringLiteral("ABCDE"));
             QCOMPARE(q->row(), 1);
+            QVERIFY(figuresShown(w));
             QCOMPARE(w.statusPanels()->countText(), QStringLiteral("5"));
             QCOMPARE(w.statusPanels()->totalText(), TextFormat::decimal(3100 - 200 + amount));
             QCOMPARE(q->number(QStringLiteral("zje")), amount);
