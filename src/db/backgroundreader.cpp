@@ -5,6 +5,7 @@
 #include "tdbhouse.h"
 
 #include <chrono>
+#include <memory>
 
 BackgroundReader::BackgroundReader(const QString &name, QObject *parent)
     : QObject(parent)
@@ -15,14 +16,17 @@ BackgroundReader::BackgroundReader(const QString &name, QObject *parent)
 BackgroundReader::~BackgroundReader()
 {
     // A cancel that comes between two statements of a read misses them both:
-    // it is repeated until the worker has ended.
+    // it is repeated until the worker's job has ended.
     std::unique_lock lock(m_mutex);
-    while (!m_finished) {
+    m_quit = true;
+    m_job.reset();
+    while (m_busy) {
         m_stop = true;
         if (m_cancel)
             m_cancel();
         m_ended.wait_for(lock, std::chrono::milliseconds(50));
     }
+    m_wake.notify_all();
     lock.unlock();
     if (m_worker.joinable())
         m_worker.join();
@@ -51,60 +55,107 @@ void BackgroundReader::stopRunning()
 
 void BackgroundReader::startWorker(const Job &job)
 {
-    if (m_worker.joinable())
-        m_worker.join();
     m_running = true;
     {
         const std::lock_guard lock(m_mutex);
         m_stop = false;
-        m_finished = false;
+        m_job = job;
     }
-    m_worker = std::thread([this, job] {
-        // One read at a time: the connection's name is the reader's own.
-        const QString name
-            = QStringLiteral("%1-%2").arg(m_name).arg(reinterpret_cast<quintptr>(this), 0, 16);
+    m_wake.notify_all();
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { serve(); });
+}
+
+void BackgroundReader::serve()
+{
+    // One read at a time: the connection's name is the reader's own.
+    const QString name
+        = QStringLiteral("%1-%2").arg(m_name).arg(reinterpret_cast<quintptr>(this), 0, 16);
+    std::unique_ptr<Tdbhouse> kept;
+    ConnectionSettings keptFor;
+    const auto sameServer = [](const ConnectionSettings &a, const ConnectionSettings &b) {
+        return a.backend == b.backend && a.server == b.server && a.port == b.port
+            && a.database == b.database && a.user == b.user && a.password == b.password
+            && a.odbcDriver == b.odbcDriver;
+    };
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_quit || m_job.has_value(); });
+            if (m_quit)
+                break;
+            job = *m_job;
+            m_job.reset();
+            m_busy = true;
+        }
         std::function<void()> deliver;
         bool ok = false;
         bool opened = false;
         QString message;
-        {
-            Tdbhouse db(name);
-            ConnectionSettings settings = job.connection;
-            if (settings.backend == Backend::Sqlite)
-                settings.readOnly = true;
-            opened = db.openConnection(settings, &message);
-            if (opened) {
-                bool stopped;
-                {
-                    const std::lock_guard lock(m_mutex);
-                    stopped = m_stop;
-                    if (!stopped)
-                        m_cancel = db.canceller();
+        ConnectionSettings settings = job.connection;
+        if (settings.backend == Backend::Sqlite)
+            settings.readOnly = true;
+        if (kept && !sameServer(keptFor, settings))
+            kept.reset();
+        // A kept session the server has ended meanwhile (restarted, or
+        // closed as idle) fails the read: it is read once more on a new
+        // session, which reports what fails then.
+        for (bool fresh = !kept;; fresh = true) {
+            if (!kept) {
+                kept = std::make_unique<Tdbhouse>(name);
+                keptFor = settings;
+                opened = kept->openConnection(settings, &message);
+                if (!opened)
+                    break;
+            }
+            opened = true;
+            bool stopped;
+            {
+                const std::lock_guard lock(m_mutex);
+                stopped = m_stop;
+                if (!stopped)
+                    m_cancel = kept->canceller();
+            }
+            if (!stopped) {
+                try {
+                    deliver = job.work(kept.get());
+                    ok = true;
+                } catch (const DbError &e) {
+                    message = e.message();
                 }
-                if (!stopped) {
-                    try {
-                        deliver = job.work(&db);
-                        ok = true;
-                    } catch (const DbError &e) {
-                        message = e.message();
-                    }
-                }
+            }
+            {
                 const std::lock_guard lock(m_mutex);
                 m_cancel = nullptr;
+                stopped = m_stop;
             }
+            if (ok || stopped || fresh)
+                break;
+            kept.reset();
+        }
+        // A connection that failed (or was cancelled, which may leave it
+        // unusable) is opened afresh for the next read; a SQLite file is
+        // never held between reads.
+        if (!ok || settings.backend == Backend::Sqlite)
+            kept.reset();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_busy = false;
+            m_ended.notify_all();
         }
         // The owner waits for this thread before it goes; an event still
-        // queued then is dropped with it.
+        // queued then is dropped with it. The job has ended before the
+        // owner hears of it, so the next one it hands over finds the worker
+        // free.
         QMetaObject::invokeMethod(
             this,
             [this, job, ok, opened, deliver, message] {
                 workerDone(job, ok, opened, deliver, message);
             },
             Qt::QueuedConnection);
-        const std::lock_guard lock(m_mutex);
-        m_finished = true;
-        m_ended.notify_all();
-    });
+    }
+    kept.reset();
 }
 
 void BackgroundReader::workerDone(

@@ -13,12 +13,18 @@
 
 class Tdbhouse;
 
-// Runs a window's reads on a thread of its own, each read on a connection of
-// its own (read-only on SQLite, so it never takes the writer's lock), so that
-// the window stays responsive however long a read takes. One read runs at a
+// Runs a window's reads on a thread of its own, on a connection of its own
+// (read-only on SQLite, so it never takes the writer's lock), so that the
+// window stays responsive however long a read takes. One read runs at a
 // time: a read asked for while one runs stops that one (its statement is
 // cancelled) and starts once it has ended, and only the newest read's outcome
 // is delivered. Deleting the reader stops a running read and waits for it.
+//
+// A server connection is kept for the reader's next read: a new server
+// session starts cold (nothing cached, nothing planned), which costs more
+// than many reads. It is opened again after a read that failed. A SQLite
+// file is opened for each read and closed after it, so that nothing holds
+// it between reads (a restore replaces the file).
 class BackgroundReader : public QObject
 {
     Q_OBJECT
@@ -55,6 +61,8 @@ private:
         Work work;
     };
     void startWorker(const Job &job);
+    // The worker thread: runs each job handed to it until the reader goes.
+    void serve();
     void workerDone(const Job &job,
                     bool ok,
                     bool opened,
@@ -70,8 +78,11 @@ private:
     std::optional<Job> m_next;
 
     std::mutex m_mutex;
-    std::condition_variable m_ended;
+    std::condition_variable m_wake; // a job handed over, or the reader going
+    std::condition_variable m_ended; // the worker's job ended
+    std::optional<Job> m_job; // handed to the worker, not begun
     std::function<void()> m_cancel; // set while the worker reads
     bool m_stop = false;
-    bool m_finished = true;
+    bool m_busy = false; // from a job handed over until it has ended
+    bool m_quit = false;
 };
