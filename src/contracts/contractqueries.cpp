@@ -32,10 +32,17 @@ Parsed parse(const ListConditions &c)
 
 namespace {
 
-// The conditions of the contract list, after "where khmc like :khmc ".
-void addListConditions(Query *q, const ListFilter &f)
+// The conditions of the contract list, after "select ... from h_htb". A name
+// that begins with nothing is any name: the plain test of a name is cheaper
+// than matching every row.
+void addListConditions(Query *q, const ListFilter &f, const SqlDialect &d)
 {
-    q->setParam(QStringLiteral("khmc"), QString(f.khmc + u'%'));
+    if (f.khmc.isEmpty()) {
+        q->add(QStringLiteral(" where khmc is not null "));
+    } else {
+        q->add(QStringLiteral(" where khmc %1 :khmc ").arg(d.like()));
+        q->setParam(QStringLiteral("khmc"), QString(f.khmc + u'%'));
+    }
     if (!f.htbh.isEmpty()) {
         q->add(QStringLiteral(" and htbh= :htbh "));
         q->setParam(QStringLiteral("htbh"), f.htbh);
@@ -56,9 +63,9 @@ void openList(Tdbhouse *db, const ListFilter &f)
 {
     Query *list = db->qhtcx;
     const SqlDialect &d = db->dialect();
-    list->prepare(QStringLiteral("select * from h_htb where khmc %1 :khmc ").arg(d.like()));
-    addListConditions(list, f);
-    // The buyer's name is never NULL in the list: "like" leaves such rows out.
+    list->prepare(QStringLiteral("select * from h_htb"));
+    addListConditions(list, f, d);
+    // The buyer's name is never NULL in the list.
     Query::OrderTerm buyer { d.byName(QStringLiteral("khmc")), QStringLiteral("khmc") };
     buyer.present = true;
     list->setPaging({ buyer,
@@ -72,10 +79,8 @@ void openList(Tdbhouse *db, const ListFilter &f)
 Figures listFigures(Tdbhouse *db, const ListFilter &f)
 {
     Query *sum = db->qsum;
-    sum->prepare(
-        QStringLiteral("select count(*) as n, sum(zje) as expr1001 from h_htb where khmc %1 :khmc ")
-            .arg(db->dialect().like()));
-    addListConditions(sum, f);
+    sum->prepare(QStringLiteral("select count(*) as n, sum(zje) as expr1001 from h_htb"));
+    addListConditions(sum, f, db->dialect());
     sum->open();
     Figures figures;
     figures.count = int(sum->whole(QStringLiteral("n")));
