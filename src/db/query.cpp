@@ -701,13 +701,18 @@ QString Query::pageStatement(int afterRow, int count, QHash<QString, QVariant> *
     // list read at once is read whole in one ordering.
     constexpr int narrowRowsAtMost = 20000;
     const QString whole = QStringLiteral("select * from ") + m_pageTable;
-    if (m_pageTable.isEmpty() || count > narrowRowsAtMost || text.size() <= whole.size()
-        || !text.startsWith(whole, Qt::CaseInsensitive) || !text.at(whole.size()).isSpace())
+    if (m_pageTable.isEmpty() || count > narrowRowsAtMost || m_db->backend() == Backend::SqlServer
+        || text.size() <= whole.size() || !text.startsWith(whole, Qt::CaseInsensitive)
+        || !text.at(whole.size()).isSpace())
         return text + order + d.firstRows(count);
     const QString narrow = QStringLiteral("select %1 from %2").arg(m_pageIdentity, m_pageTable)
         + text.mid(whole.size());
-    return QStringLiteral("%1 where %2 in (%3%4%5)%6")
-        .arg(whole, m_pageIdentity, narrow, order, d.firstRows(count), order);
+    // PostgreSQL is given the identities as one array, which it looks up by
+    // the primary key: as a subquery it may scan the whole table to join them.
+    const QString chosen = m_db->backend() == Backend::Postgres
+        ? QStringLiteral("%1 where %2 = any(array(%3%4%5))%6")
+        : QStringLiteral("%1 where %2 in (%3%4%5)%6");
+    return chosen.arg(whole, m_pageIdentity, narrow, order, d.firstRows(count), order);
 }
 
 void Query::open()

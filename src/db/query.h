@@ -160,7 +160,8 @@ public:
     // a page of rows is first chosen by their identities alone (the same
     // statement selecting only the identity column, which an index may
     // answer without reading the table), then those rows are read whole.
-    // Ordering narrow rows costs far less than ordering whole ones.
+    // Ordering narrow rows costs far less than ordering whole ones. (Not on
+    // SQL Server, which reads its pages whole.)
     void setPageIdentity(const QString &table, const QString &identity);
     int pageSize() const { return m_pageSize; }
     // Whether the open result may have rows after those read.
