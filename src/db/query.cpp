@@ -583,6 +583,12 @@ QVariant Query::toBindValue(Backend backend, const QVariant &v)
         const QString text = TextFormat::storableText(v.toString());
         return text.isNull() ? QString(QLatin1String("")) : text;
     }
+    if (v.metaType().id() == QMetaType::QDate && backend != Backend::SqlServer
+        && v.toDate().isValid()) {
+        // The date's own fields: a local date-time built from it would look
+        // up the time zone (its file) for every value bound.
+        return QString(v.toDate().toString(u"yyyy-MM-dd") + QLatin1String(" 00:00:00"));
+    }
     QDateTime dt;
     if (v.metaType().id() == QMetaType::QDate)
         dt = QDateTime(v.toDate(), QTime(0, 0));

@@ -303,11 +303,27 @@ Counts fill(Tdbhouse *db, int contractCount, unsigned seed)
     const QString userId = QStringLiteral("001");
     const QDate today = QDate::currentDate();
 
+    // A large fill into SQLite goes through a rollback journal, not the
+    // write-ahead log: pages the file did not have need no copy in a
+    // rollback journal, where the log would take every page and then have
+    // it copied into the file. The mode changes only where this connection
+    // is the file's only one; the log comes back after the fill.
+    const bool large = contractCount >= 20000;
+    bool journalled = false;
+    if (large && db->backend() == Backend::Sqlite) {
+        QSqlQuery mode(db->connection());
+        journalled = mode.exec(QStringLiteral("pragma journal_mode = delete")) && mode.next()
+            && mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+    }
+    const auto restoreLog = qScopeGuard([&] {
+        if (journalled)
+            QSqlQuery(db->connection()).exec(QStringLiteral("pragma journal_mode = wal"));
+    });
+
     Transaction tx(db);
     ChangeLog::requireTable(db);
     // A large fill writes the contracts and receipts without their indexes
     // and sorts them in afterwards; SQLite gets more pages of cache for it.
-    const bool large = contractCount >= 20000;
     std::optional<IndexRebuild> indexes;
     QVariant cacheSize;
     if (large && db->backend() == Backend::Sqlite) {
