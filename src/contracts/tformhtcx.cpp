@@ -150,7 +150,6 @@ TFormhtcx::TFormhtcx(QWidget *parent)
         },
         Qt::QueuedConnection);
     connect(m_counter, &BackgroundReader::failed, this, [this](const QString &message) {
-        m_counting = false;
         Prompter::instance()->warn(
             QStringLiteral("统计合同的总记录数和总金额时出错：%1").arg(message), this);
     });
@@ -197,18 +196,21 @@ void TFormhtcx::open(const ContractQueries::ListFilter &filter)
     countFigures();
 }
 
+bool TFormhtcx::figuresPending() const
+{
+    return m_counter->isReading();
+}
+
 void TFormhtcx::countFigures()
 {
     if (!m_lastFilter)
         return;
-    m_counting = true;
     m_status->clearFigures();
     const ContractQueries::ListFilter filter = *m_lastFilter;
     m_counter->read(Tdbhouse::instance(), [this, filter](Tdbhouse *own) -> std::function<void()> {
         const ContractQueries::Figures figures = ContractQueries::listFigures(own, filter);
         return [this, figures] {
             m_figures = figures;
-            m_counting = false;
             showFigures();
             Q_EMIT figuresShown();
         };
@@ -226,6 +228,17 @@ void TFormhtcx::showFigures()
     m_status->setFigures(m_figures.count, m_figures.total);
 }
 
+void TFormhtcx::followChange(int count, double total)
+{
+    if (figuresPending()) {
+        countFigures();
+        return;
+    }
+    m_figures.count += count;
+    m_figures.total += total;
+    showFigures();
+}
+
 bool TFormhtcx::putBack(qint64 iid, const QString &zddjh)
 {
     Tdbhouse *db = Tdbhouse::instance();
@@ -233,6 +246,7 @@ bool TFormhtcx::putBack(qint64 iid, const QString &zddjh)
     const int row = ListRefresh::rowOf(q, { { QStringLiteral("iid"), QString::number(iid) } });
     if (row < 0)
         return false;
+    double amountChange = 0;
     try {
         // A change stores the contract anew: its number stays, its identity
         // does not.
@@ -245,19 +259,13 @@ bool TFormhtcx::putBack(qint64 iid, const QString &zddjh)
         const double was = q->valueAt(row, q->columnIndex(QStringLiteral("zje"))).toDouble();
         if (!q->replaceRow(row, record))
             return false;
-        if (!m_counting)
-            m_figures.total += record.value(QStringLiteral("zje")).toDouble() - was;
+        amountChange = record.value(QStringLiteral("zje")).toDouble() - was;
     } catch (const DbError &) {
         // The list is read again, which reports what fails.
         return false;
     }
     q->setRow(row);
-    // A count still being read may or may not have seen the change: it is
-    // read again.
-    if (m_counting)
-        countFigures();
-    else
-        showFigures();
+    followChange(0, amountChange);
     return true;
 }
 
@@ -317,13 +325,7 @@ void TFormhtcx::deleteContract()
     ContractQueries::deleteContract(Tdbhouse::instance(), q->whole(QStringLiteral("iid")));
     // The row leaves the list; the others stay as they were read.
     q->removeRow(row);
-    if (m_counting) {
-        countFigures();
-        return;
-    }
-    m_figures.count -= 1;
-    m_figures.total -= amount;
-    showFigures();
+    followChange(-1, -amount);
 }
 
 void TFormhtcx::exportList()

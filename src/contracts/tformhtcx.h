@@ -47,7 +47,7 @@ public:
     // total follow when they are read (figuresShown()).
     bool runQuery();
     // From the list's reading until its count and total are shown.
-    bool figuresPending() const { return m_counting; }
+    bool figuresPending() const;
     // What the list does after its editor stored a change of the contract
     // that had the identity: the row takes the stored contract (putBack),
     // or else the list is read again and stands on it.
@@ -81,6 +81,10 @@ private:
     // Reads the list's count and total in the background; the panels stay
     // blank until they are shown.
     void countFigures();
+    // The figures after a change of the list's rows by this window: a count
+    // still being read may or may not have seen the change, and is read
+    // again.
+    void followChange(int count, double total);
 
     QLineEdit *m_khmc;
     QLineEdit *m_htbh;
@@ -92,6 +96,5 @@ private:
     std::optional<ContractQueries::ListFilter> m_lastFilter;
     ContractQueries::Figures m_figures;
     BackgroundReader *m_counter;
-    bool m_counting = false;
     bool m_shown = false;
 };

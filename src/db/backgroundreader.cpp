@@ -73,11 +73,6 @@ void BackgroundReader::serve()
         = QStringLiteral("%1-%2").arg(m_name).arg(reinterpret_cast<quintptr>(this), 0, 16);
     std::unique_ptr<Tdbhouse> kept;
     ConnectionSettings keptFor;
-    const auto sameServer = [](const ConnectionSettings &a, const ConnectionSettings &b) {
-        return a.backend == b.backend && a.server == b.server && a.port == b.port
-            && a.database == b.database && a.user == b.user && a.password == b.password
-            && a.odbcDriver == b.odbcDriver;
-    };
     for (;;) {
         Job job;
         {
@@ -96,12 +91,13 @@ void BackgroundReader::serve()
         ConnectionSettings settings = job.connection;
         if (settings.backend == Backend::Sqlite)
             settings.readOnly = true;
-        if (kept && !sameServer(keptFor, settings))
+        if (kept && keptFor != settings)
             kept.reset();
         // A kept session the server has ended meanwhile (restarted, or
         // closed as idle) fails the read: it is read once more on a new
         // session, which reports what fails then.
-        for (bool fresh = !kept;; fresh = true) {
+        bool reused = kept != nullptr;
+        for (;;) {
             if (!kept) {
                 kept = std::make_unique<Tdbhouse>(name);
                 keptFor = settings;
@@ -110,29 +106,12 @@ void BackgroundReader::serve()
                     break;
             }
             opened = true;
-            bool stopped;
-            {
-                const std::lock_guard lock(m_mutex);
-                stopped = m_stop;
-                if (!stopped)
-                    m_cancel = kept->canceller();
-            }
-            if (!stopped) {
-                try {
-                    deliver = job.work(kept.get());
-                    ok = true;
-                } catch (const DbError &e) {
-                    message = e.message();
-                }
-            }
-            {
-                const std::lock_guard lock(m_mutex);
-                m_cancel = nullptr;
-                stopped = m_stop;
-            }
-            if (ok || stopped || fresh)
+            bool stopped = false;
+            ok = attempt(kept.get(), job, &deliver, &message, &stopped);
+            if (ok || stopped || !reused)
                 break;
             kept.reset();
+            reused = false;
         }
         // A connection that failed (or was cancelled, which may leave it
         // unusable) is opened afresh for the next read; a SQLite file is
@@ -156,6 +135,29 @@ void BackgroundReader::serve()
             Qt::QueuedConnection);
     }
     kept.reset();
+}
+
+bool BackgroundReader::attempt(
+    Tdbhouse *db, const Job &job, std::function<void()> *deliver, QString *message, bool *stopped)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        *stopped = m_stop;
+        if (*stopped)
+            return false;
+        m_cancel = db->canceller();
+    }
+    bool ok = false;
+    try {
+        *deliver = job.work(db);
+        ok = true;
+    } catch (const DbError &e) {
+        *message = e.message();
+    }
+    const std::lock_guard lock(m_mutex);
+    m_cancel = nullptr;
+    *stopped = m_stop;
+    return ok;
 }
 
 void BackgroundReader::workerDone(

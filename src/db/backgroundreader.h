@@ -63,6 +63,14 @@ private:
     void startWorker(const Job &job);
     // The worker thread: runs each job handed to it until the reader goes.
     void serve();
+    // Runs the job's work on db unless the reader was told to stop; true
+    // when it read. *stopped tells whether it was told to stop, before or
+    // during the work.
+    bool attempt(Tdbhouse *db,
+                 const Job &job,
+                 std::function<void()> *deliver,
+                 QString *message,
+                 bool *stopped);
     void workerDone(const Job &job,
                     bool ok,
                     bool opened,

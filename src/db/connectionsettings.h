@@ -22,6 +22,8 @@ struct ConnectionSettings
     QString password;
     QString odbcDriver; // SQL Server only
 
+    bool operator==(const ConnectionSettings &) const = default;
+
     // From the settings' "Database" section and str_pass, with the server the
     // operator typed. A port typed with the server ("srv,1433") wins over the
     // configured one.
